@@ -1,0 +1,13 @@
+// A real OpenGL context with no window system: Mesa through EGL's
+// surfaceless platform, desktop GL (compatibility profile), drawing into an
+// 8/8/8 colour, 16-bit depth pbuffer. Tests draw into it and read the pixels
+// back; the twin puts it behind wglCreateContext. Linux only, test use only.
+#pragma once
+
+struct HeadlessGl;
+
+// Null when EGL or Mesa cannot give such a context; says why on stderr.
+HeadlessGl* CreateHeadlessGl(int width, int height);
+// Null releases the current context.
+bool MakeHeadlessGlCurrent(HeadlessGl* context);
+void DestroyHeadlessGl(HeadlessGl* context);
