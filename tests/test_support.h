@@ -1,0 +1,29 @@
+// Shared by the tests that run the viewer's code on the scriptable twin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Puts every module-level variable of the viewer back to its start-up value
+// and resets the twin.
+void ResetViewerState();
+
+// A fresh temporary directory that is the working directory while the
+// object lives, with a Data/ folder in it; removed afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes bytes to the file at the relative path name.
+    void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    // Writes the height file Data/Terrain.raw.
+    void WriteTerrain(const std::vector<unsigned char>& bytes) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
