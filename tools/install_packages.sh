@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that a purpose needs: "run" (build and run
+# the viewer, under a virtual display when there is none) or "test" (every
+# test, the sanitizer build and the Windows build under Wine). As root it
+# installs what is missing; otherwise it prints the apt-get line and fails.
+set -euo pipefail
+
+purpose=${1:?usage: install_packages.sh run|test}
+
+packages=(
+  cmake g++ make pkg-config
+  libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  xvfb xdotool xfonts-base x11-utils imagemagick
+)
+if [ "$purpose" = test ]; then
+  packages+=(
+    googletest libgtest-dev libbenchmark-dev
+    x11-apps openbox
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
+  )
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "These packages are missing; install them as root, then run this again:" >&2
+  echo "  $line" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086
+apt-get install -y -q --no-install-recommends "${missing[@]}"

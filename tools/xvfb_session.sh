@@ -1,0 +1,69 @@
+# Sourced by scripts that drive the viewer on a private X server.
+# start_xvfb WxHxD   starts Xvfb on a free display (-displayfd), exports
+#                    DISPLAY and XVFB_PID; end_session ends it and every
+#                    process registered with track_pid, by pid.
+# find_window REGEX [SECONDS]  prints the id of the first top-level window
+#                    whose name matches (the X tree as xwininfo shows it).
+# find_unnamed_window [SECONDS] prints the id of a mapped top-level window
+#                    that has no name (SDL's message box sets none).
+# hold_key WINDOW KEY [SECONDS] presses KEY, holds it, releases it: a press
+#                    and release between two frames would not be seen.
+
+session_pids=()
+
+track_pid() { session_pids+=("$1"); }
+
+end_session() {
+  local pid
+  for pid in "${session_pids[@]}" ${XVFB_PID:+"$XVFB_PID"}; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${session_pids[@]}" ${XVFB_PID:+"$XVFB_PID"}; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  session_pids=()
+  XVFB_PID=
+}
+
+start_xvfb() {
+  local screen=${1:-1024x768x24} fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+}
+
+find_window() {
+  local pattern=$1 deadline=$((SECONDS + ${2:-10})) id
+  while [ $SECONDS -lt "$deadline" ]; do
+    id=$(xwininfo -root -children 2>/dev/null |
+      awk -v re="$pattern" 'match($0, /"[^"]*"/) { name = substr($0, RSTART + 1, RLENGTH - 2); if (name ~ re) { print $1; exit } }')
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+find_unnamed_window() {
+  local deadline=$((SECONDS + ${1:-10})) id
+  while [ $SECONDS -lt "$deadline" ]; do
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/has no name/ { print $1 }'); do
+      if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+hold_key() {
+  xdotool keydown --window "$1" "$2"
+  sleep "${3:-0.15}"
+  xdotool keyup --window "$1" "$2" 2>/dev/null || true
+}
