@@ -1,0 +1,190 @@
+// Runs the sample terrain generator as a real process on a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSide = 1024;
+constexpr size_t kMapBytes = kSide * kSide;
+// FNV-1a (64-bit) of the whole map: any change to the generator changes it.
+constexpr uint64_t kPinnedChecksum = 0x770595a5ff2790c4u;
+
+struct RunResult {
+    int exitCode;
+    std::string errorOutput;
+};
+
+std::vector<unsigned char> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "make_terrain_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+    // Runs the tool inside the directory with the given argument line (already quoted),
+    // its standard error captured.
+    RunResult Run(const std::string& arguments) const {
+        const fs::path errorFile = path_ / "stderr.txt";
+        const std::string command = "cd '" + path_.string() + "' && '" MAKE_TERRAIN_PATH "' " +
+                                    arguments + " 2>'" + errorFile.string() + "'";
+        const int status = std::system(command.c_str());
+        const std::vector<unsigned char> error = ReadBytes(errorFile);
+        fs::remove(errorFile);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                std::string(error.begin(), error.end())};
+    }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// One generated map shared by the content tests: a run takes about a second.
+class GeneratedMap : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        const RunResult result = dir_->Run(Quoted(dir_->path() / "Terrain.raw"));
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        map_ = ReadBytes(dir_->path() / "Terrain.raw");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static int At(int x, int z) { return map_[x + z * kSide]; }
+
+    // Mean absolute height difference between column a and column b (rows if byRow).
+    static double MeanStep(int a, int b, bool byRow) {
+        double sum = 0;
+        for (int i = 0; i < kSide; ++i) {
+            sum += byRow ? std::abs(At(i, a) - At(i, b)) : std::abs(At(a, i) - At(b, i));
+        }
+        return sum / kSide;
+    }
+
+    static TempDir* dir_;
+    static std::vector<unsigned char> map_;
+};
+
+TempDir* GeneratedMap::dir_ = nullptr;
+std::vector<unsigned char> GeneratedMap::map_;
+
+TEST_F(GeneratedMap, IsExactlyOneMapLongAndLeavesNoTemporaryBehind) {
+    EXPECT_EQ(map_.size(), kMapBytes);
+    EXPECT_EQ(dir_->Entries(), std::vector<std::string>{"Terrain.raw"});
+}
+
+TEST_F(GeneratedMap, MatchesThePinnedChecksum) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char byte : map_) hash = (hash ^ byte) * 0x100000001b3u;
+    EXPECT_EQ(hash, kPinnedChecksum);
+}
+
+TEST_F(GeneratedMap, SecondRunWritesIdenticalBytes) {
+    TempDir other;
+    ASSERT_EQ(other.Run(Quoted(other.path() / "again.raw")).exitCode, 0);
+    EXPECT_TRUE(ReadBytes(other.path() / "again.raw") == map_);
+}
+
+TEST_F(GeneratedMap, SpansTheFullHeightRange) {
+    ASSERT_FALSE(map_.empty());
+    EXPECT_EQ(*std::min_element(map_.begin(), map_.end()), 0);
+    EXPECT_EQ(*std::max_element(map_.begin(), map_.end()), 255);
+}
+
+TEST_F(GeneratedMap, WrapsWithoutASeam) {
+    for (bool byRow : {false, true}) {
+        double interior = 0;
+        for (int i = 0; i + 1 < kSide; ++i) interior += MeanStep(i, i + 1, byRow);
+        interior /= kSide - 1;
+        const double seam = MeanStep(kSide - 1, 0, byRow);
+        EXPECT_LT(seam, 2 * interior) << (byRow ? "rows" : "columns");
+        EXPECT_GT(seam, interior / 2) << (byRow ? "rows" : "columns");
+    }
+}
+
+TEST_F(GeneratedMap, HasReliefThatIsNeitherFlatNorNoise) {
+    double mean = 0;
+    for (unsigned char byte : map_) mean += byte;
+    mean /= map_.size();
+    double variance = 0;
+    for (unsigned char byte : map_) variance += (byte - mean) * (byte - mean);
+    EXPECT_GT(std::sqrt(variance / map_.size()), 30.0);
+    // Neighbours differ by a few steps at most on average: slopes, not static.
+    EXPECT_LT(MeanStep(500, 501, false), 5.0);
+    EXPECT_LT(MeanStep(500, 501, true), 5.0);
+}
+
+TEST(MakeTerrain, RefusesToOverwriteAnExistingFile) {
+    TempDir dir;
+    const fs::path mine = dir.path() / "Terrain.raw";
+    const std::vector<unsigned char> ownMap = {1, 2, 3, 4, 5};
+    std::ofstream(mine, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ownMap.data()), ownMap.size());
+    const RunResult result = dir.Run(Quoted(mine));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errorOutput.find("already exists"), std::string::npos) << result.errorOutput;
+    EXPECT_EQ(ReadBytes(mine), ownMap);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Terrain.raw"});
+}
+
+struct FailureCase {
+    const char* name;
+    std::string arguments;  // relative to the temporary directory
+    const char* message;
+};
+
+TEST(MakeTerrain, FailsWithAMessageAndWritesNothing) {
+    TempDir dir;
+    const FailureCase cases[] = {
+        {"no argument", "", "usage: make_terrain PATH"},
+        {"two arguments", "a.raw b.raw", "usage: make_terrain PATH"},
+        {"missing folder", Quoted(dir.path() / "no_such_dir" / "Terrain.raw"), "cannot create"},
+    };
+    for (const FailureCase& c : cases) {
+        const RunResult result = dir.Run(c.arguments);
+        EXPECT_NE(result.exitCode, 0) << c.name;
+        EXPECT_NE(result.errorOutput.find(c.message), std::string::npos)
+            << c.name << ": " << result.errorOutput;
+        EXPECT_TRUE(dir.Entries().empty()) << c.name;
+    }
+}
+
+}  // namespace
