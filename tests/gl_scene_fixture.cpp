@@ -75,6 +75,7 @@ void GlSceneTest::OpenWindow(int width, int height) {
     windowClass.lpfnWndProc = FixtureWindowProc;
     windowClass.lpszClassName = kFixtureClass;
     ASSERT_NE(RegisterClassA(&windowClass), 0);
+    classRegistered_ = true;
     // A popup has no frame: the client area is the whole window.
     window_ = CreateWindowExA(0, kFixtureClass, "fixture", WS_POPUP | WS_VISIBLE, 0, 0, width,
                               height, NULL, NULL, NULL, NULL);
@@ -124,6 +125,9 @@ void GlSceneTest::CloseWindow() {
         DestroyWindow(window_);
         window_ = NULL;
     }
-    UnregisterClassA(kFixtureClass, NULL);
+    if (classRegistered_) {
+        UnregisterClassA(kFixtureClass, NULL);
+        classRegistered_ = false;
+    }
     deviceContext = NULL;
 }

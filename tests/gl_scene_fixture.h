@@ -55,10 +55,13 @@ protected:
     void CloseWindow();
     // The whole client area, whatever the viewport.
     Frame ReadFrame() const;
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const { return height_; }
 
 private:
     int width_ = 0;
     int height_ = 0;
+    bool classRegistered_ = false;
     HWND window_ = NULL;
     HDC dc_ = NULL;
     HGLRC context_ = NULL;
