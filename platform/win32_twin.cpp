@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -24,7 +25,12 @@ struct ScriptEntry {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    void (*action)();
+    std::function<void()> action;
+};
+
+struct WindowClass {
+    WNDPROC procedure;
+    HINSTANCE instance;
 };
 
 struct Window {
@@ -47,6 +53,7 @@ struct Context {
 struct State {
     std::vector<Call> calls;
     std::map<std::string, Failure> failures;
+    std::multimap<std::string, std::function<void()>> hooks;
     std::deque<int> messageBoxAnswers;
     LONGLONG frequency = 1000000;
     std::deque<LONGLONG> counterReadings;
@@ -54,7 +61,7 @@ struct State {
     LONGLONG lastReading = 0;
     std::deque<MSG> posted;
     std::deque<ScriptEntry> script;
-    std::map<std::string, WNDPROC> classes;  // lower-case name
+    std::map<std::string, WindowClass> classes;  // lower-case name
     std::map<UINT_PTR, Window> windows;
     std::map<UINT_PTR, DeviceContext> deviceContexts;
     std::map<UINT_PTR, Context> contexts;
@@ -62,6 +69,9 @@ struct State {
     UINT_PTR currentContext = 0;
     UINT_PTR nextHandle = 0x1000;
     bool displayModeChanged = false;
+    bool displayModeRequested = false;
+    DEVMODEA lastDisplayMode{};
+    LRESULT defWindowProcResult = 0;
     int cursorCount = 0;
 };
 
@@ -72,8 +82,6 @@ State& TheState() {
 
 // Stock objects live outside the handle maps and survive Reset.
 const UINT_PTR kInstance = 0x400000;
-const UINT_PTR kStockIcon = 0x10;
-const UINT_PTR kStockCursor = 0x20;
 const UINT_PTR kDefaultFont = 0x30;
 
 std::string Text(LPCSTR text) {
@@ -108,6 +116,15 @@ Handle MakeHandle() {
 
 void Record(const char* name, std::vector<std::string> args) {
     TheState().calls.push_back(Call{name, std::move(args)});
+    // Copied first: a hook may add hooks.
+    std::vector<std::function<void()>> hooks;
+    auto range = TheState().hooks.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it) {
+        hooks.push_back(it->second);
+    }
+    for (const auto& hook : hooks) {
+        hook();
+    }
 }
 
 // True when this call of name is to fail.
@@ -214,16 +231,25 @@ std::vector<Call> CallsTo(const std::string& name) {
     return matching;
 }
 
-std::vector<std::string> CallNames(std::initializer_list<const char*> skip) {
-    std::vector<std::string> names;
-    for (const Call& call : TheState().calls) {
-        bool skipped = call.name == kSentMessage;
+std::vector<Call> CallsFrom(std::size_t first, std::initializer_list<const char*> skip) {
+    std::vector<Call> kept;
+    const std::vector<Call>& calls = TheState().calls;
+    for (std::size_t i = first; i < calls.size(); ++i) {
+        bool skipped = calls[i].name == kSentMessage;
         for (const char* name : skip) {
-            skipped = skipped || call.name == name;
+            skipped = skipped || calls[i].name == name;
         }
         if (!skipped) {
-            names.push_back(call.name);
+            kept.push_back(calls[i]);
         }
+    }
+    return kept;
+}
+
+std::vector<std::string> CallNames(std::initializer_list<const char*> skip, std::size_t first) {
+    std::vector<std::string> names;
+    for (const Call& call : CallsFrom(first, skip)) {
+        names.push_back(call.name);
     }
     return names;
 }
@@ -234,6 +260,10 @@ int CountCalls(const std::string& name) {
 
 void Fail(const std::string& name, int successes, int failures) {
     TheState().failures[name] = Failure{successes, failures};
+}
+
+void OnCall(const std::string& name, std::function<void()> hook) {
+    TheState().hooks.emplace(name, std::move(hook));
 }
 
 void ScriptMessageBoxAnswers(std::initializer_list<int> answers) {
@@ -268,8 +298,12 @@ void ScriptKeyPress(WPARAM virtualKey, int idlePasses) {
     ScriptMessage(WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
 }
 
-void ScriptAction(void (*action)()) {
-    TheState().script.push_back(ScriptEntry{ScriptEntry::kAction, 0, 0, 0, action});
+void ScriptAction(std::function<void()> action) {
+    TheState().script.push_back(ScriptEntry{ScriptEntry::kAction, 0, 0, 0, std::move(action)});
+}
+
+void SetDefWindowProcResult(LRESULT result) {
+    TheState().defWindowProcResult = result;
 }
 
 int LiveWindowCount() {
@@ -293,8 +327,21 @@ bool ClassRegistered(const std::string& name) {
     return TheState().classes.count(LowerCase(name.c_str())) != 0;
 }
 
+WNDPROC ClassProcedure(const std::string& name) {
+    auto found = TheState().classes.find(LowerCase(name.c_str()));
+    return found != TheState().classes.end() ? found->second.procedure : nullptr;
+}
+
 bool DisplayModeChanged() {
     return TheState().displayModeChanged;
+}
+
+bool LastDisplayModeRequest(DEVMODEA* mode) {
+    if (!TheState().displayModeRequested) {
+        return false;
+    }
+    *mode = TheState().lastDisplayMode;
+    return true;
 }
 
 int CursorCount() {
@@ -323,7 +370,7 @@ using twin::TheState;
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     Record("GetModuleHandleA", {Text(moduleName)});
-    return reinterpret_cast<HMODULE>(twin::kInstance);
+    return Failing("GetModuleHandleA") ? NULL : reinterpret_cast<HMODULE>(twin::kInstance);
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
@@ -380,14 +427,17 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     if (Failing("RegisterClassA") || TheState().classes.count(name)) {
         return 0;
     }
-    TheState().classes[name] = windowClass->lpfnWndProc;
+    TheState().classes[name] = twin::WindowClass{windowClass->lpfnWndProc, windowClass->hInstance};
     return static_cast<ATOM>(0xC000 + TheState().classes.size());
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     Record("UnregisterClassA", {Text(className), HandleText(instance)});
     const std::string name = twin::LowerCase(className);
-    if (Failing("UnregisterClassA") || !TheState().classes.count(name)) {
+    auto found = TheState().classes.find(name);
+    // A class is known by its name together with the instance that registered it.
+    if (Failing("UnregisterClassA") || found == TheState().classes.end() ||
+        found->second.instance != instance) {
         return FALSE;
     }
     // As on the platform, a class with a live window cannot go.
@@ -415,7 +465,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     TheState().windows[Key(window)] = twin::Window{
         twin::WindowInfo{Text(className), Text(windowName), exStyle, style, x, y, width, height,
                          (style & WS_VISIBLE) != 0},
-        found->second, true};
+        found->second.procedure, true};
     int clientWidth = 0;
     int clientHeight = 0;
     twin::ClientSize(TheState().windows[Key(window)].info, &clientWidth, &clientHeight);
@@ -453,7 +503,7 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
 BOOL WINAPI ShowWindow(HWND window, int command) {
     Record("ShowWindow", {HandleText(window), Number(command)});
     twin::Window* target = twin::FindWindow(window);
-    if (!target) {
+    if (Failing("ShowWindow") || !target) {
         return FALSE;
     }
     const bool wasVisible = target->info.visible;
@@ -496,6 +546,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         Record("ChangeDisplaySettingsA",
                {Number(mode->dmSize), Number(mode->dmFields), Number(mode->dmPelsWidth),
                 Number(mode->dmPelsHeight), Number(mode->dmBitsPerPel), Number(flags)});
+        TheState().displayModeRequested = true;
+        std::memcpy(&TheState().lastDisplayMode, mode, sizeof *mode);
     } else {
         Record("ChangeDisplaySettingsA", {"NULL", Number(flags)});
     }
@@ -572,7 +624,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (message == WM_CLOSE) {
         DestroyWindow(window);
     }
-    return 0;
+    return TheState().defWindowProcResult;
 }
 
 // ---- Device contexts, pixel formats and GDI objects ---------------------------
@@ -622,13 +674,14 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
                                  Number(request->dwFlags), Number(request->iPixelType),
                                  Number(request->cColorBits), Number(request->cDepthBits),
                                  Number(request->iLayerType)});
-    return Failing("ChoosePixelFormat") || !FindDeviceContext(dc) ? 0 : 1;
+    return Failing("ChoosePixelFormat") || !FindDeviceContext(dc) ? 0 : twin::kPixelFormat;
 }
 
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
     Record("SetPixelFormat", {HandleText(dc), Number(format), Number(request ? request->nSize : 0)});
     twin::DeviceContext* context = FindDeviceContext(dc);
-    if (Failing("SetPixelFormat") || !context || context->pixelFormat != 0 || format != 1) {
+    if (Failing("SetPixelFormat") || !context || context->pixelFormat != 0 ||
+        format != twin::kPixelFormat) {
         return FALSE;
     }
     context->pixelFormat = format;
