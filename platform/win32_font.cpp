@@ -1,0 +1,124 @@
+// The real Win32 layer's font objects and glyph lists: CreateFontA,
+// SelectObject, DeleteObject and wglUseFontBitmapsA.
+//
+// A font object keeps its request (height, weight, italic, character set,
+// quality, face name) in a small fixed pool; wglUseFontBitmapsA hands the
+// request of the font selected into the device context to the glyph
+// rasteriser (font_raster), which finds the nearest installed face and
+// compiles the display lists in the current context. A device context starts
+// with the stock system font (bold, 16-pixel cell, face "System", which the
+// font mapper answers with its nearest match).
+// Limits: fonts are the only GDI objects; at most 8 at a time; width,
+// escapement, orientation, underline, strike-out, precisions and pitch are
+// not kept; a face name is cut at 31 characters; DeleteObject refuses a font
+// that is selected into a device context and lets the stock font be.
+// Depends on font_raster (fontconfig, FreeType, OpenGL) and SDL2's current
+// GL context.
+#include <cstring>
+
+#include "platform/font_raster.h"
+#include "platform/win32_sdl.h"
+
+namespace {
+
+using namespace win32_layer;
+
+constexpr int kMaxFonts = 8;
+
+struct FontObject {
+    bool inUse;
+    FontRequest request;
+};
+
+FontObject fonts[kMaxFonts];
+FontObject systemFont = {true, {16, FW_BOLD, false, ANSI_CHARSET, 0, "System"}};
+
+FontObject* FontFromHandle(HGDIOBJ object) {
+    if (object == &systemFont) {
+        return &systemFont;
+    }
+    for (FontObject& font : fonts) {
+        if (font.inUse && &font == object) {
+            return &font;
+        }
+    }
+    return nullptr;
+}
+
+bool SelectedAnywhere(HGDIOBJ object) {
+    for (int i = 0; i < kMaxWindows; ++i) {
+        WindowRecord* record = WindowAt(i);
+        if (record && record->deviceContext.selectedFont == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace win32_layer {
+
+HGDIOBJ DefaultFont() {
+    return &systemFont;
+}
+
+}  // namespace win32_layer
+
+HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD,
+                         DWORD charSet, DWORD, DWORD, DWORD quality, DWORD, LPCSTR faceName) {
+    for (FontObject& font : fonts) {
+        if (font.inUse) {
+            continue;
+        }
+        font.inUse = true;
+        font.request = FontRequest{};
+        font.request.height = height;
+        font.request.weight = weight;
+        font.request.italic = italic != 0;
+        font.request.charSet = charSet;
+        font.request.quality = quality;
+        if (faceName) {
+            std::strncpy(font.request.faceName, faceName, sizeof font.request.faceName - 1);
+        }
+        return reinterpret_cast<HFONT>(&font);
+    }
+    return NULL;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+    WindowRecord* record = WindowFromDc(dc);
+    if (!record || !FontFromHandle(object)) {
+        return NULL;
+    }
+    HGDIOBJ previous = record->deviceContext.selectedFont;
+    record->deviceContext.selectedFont = object;
+    return previous;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    FontObject* font = FontFromHandle(object);
+    if (!font) {
+        return FALSE;
+    }
+    if (font == &systemFont) {
+        return TRUE;
+    }
+    if (SelectedAnywhere(object)) {
+        return FALSE;
+    }
+    *font = FontObject{};
+    return TRUE;
+}
+
+BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
+    WindowRecord* record = WindowFromDc(dc);
+    if (!record || !SDL_GL_GetCurrentContext()) {
+        return FALSE;
+    }
+    const FontObject* font = FontFromHandle(record->deviceContext.selectedFont);
+    if (!font) {
+        return FALSE;
+    }
+    return RasterizeFontBitmaps(font->request, first, count, listBase) ? TRUE : FALSE;
+}

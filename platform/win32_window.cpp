@@ -1,0 +1,441 @@
+// The real Win32 layer's classes and windows: GetModuleHandleA,
+// RegisterClassA / UnregisterClassA, CreateWindowExA, DestroyWindow,
+// AdjustWindowRectEx, ShowWindow, SetForegroundWindow, SetFocus, LoadIconA,
+// LoadCursorA and ShowCursor, on SDL2 windows.
+//
+// A window is an SDL window with an OpenGL drawable and the procedure of its
+// class. WS_POPUP (no caption) makes it borderless, WS_CAPTION decorated and
+// WS_THICKFRAME resizable; a WS_POPUP window made after ChangeDisplaySettingsA
+// switched the mode is full screen in exactly that mode. The layer's window
+// frame is that of the classic Windows theme: a 4-pixel sizing border
+// (WS_THICKFRAME) or else a 3-pixel fixed border under a caption, a 19-pixel
+// caption (WS_CAPTION) and a 19-pixel menu bar; none for a popup.
+// AdjustWindowRectEx adds it and CreateWindowExA takes it off again, so the
+// SDL window's size is the client size and its position the client's
+// (outer position plus frame). What a real window manager draws around it is
+// its own.
+// Messages sent before the call returns: CreateWindowExA sends WM_CREATE
+// (lParam a CREATESTRUCTA; -1 refuses the window) and WM_SIZE with the
+// client size, then shows the window if WS_VISIBLE; ShowWindow sends
+// WM_SHOWWINDOW, then WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS on showing, or
+// WM_ACTIVATE (WA_INACTIVE) and WM_KILLFOCUS on hiding; SetFocus sends
+// WM_KILLFOCUS and WM_SETFOCUS; DestroyWindow sends WM_DESTROY.
+// Limits: at most 4 classes (names up to 63 characters, matched without
+// regard to case, with their instance) and 4 windows; no child windows and
+// no menus (CreateWindowExA fails for a parent or a menu); ShowWindow knows
+// SW_HIDE and shows for every other command; the only module is the
+// program's own; the stock icon (IDI_APPLICATION, IDI_WINLOGO) and cursor
+// (IDC_ARROW) come with no instance only, and do not change SDL's look; the
+// cursor is hidden while the ShowCursor count is below 0.
+// Depends on SDL2.
+#include <cstring>
+#include <strings.h>
+
+#include "platform/win32_sdl.h"
+
+namespace win32_layer {
+namespace {
+
+constexpr int kMaxClasses = 4;
+constexpr std::size_t kClassNameCapacity = 64;
+constexpr ATOM kFirstClassAtom = 0xC000;
+// Below this a class-name pointer would be an atom, which the layer does not
+// take.
+constexpr UINT_PTR kFirstNamePointer = 0x10000;
+
+constexpr LONG kSizingBorder = 4;
+constexpr LONG kFixedBorder = 3;
+constexpr LONG kCaptionHeight = 19;
+constexpr LONG kMenuHeight = 19;
+
+struct ClassRecord {
+    bool inUse;
+    char name[kClassNameCapacity];
+    HINSTANCE instance;
+    WNDPROC procedure;
+};
+
+struct ModuleRecord {
+    int unused;
+};
+struct StockObject {
+    int unused;
+};
+
+ModuleRecord programModule;
+StockObject stockIcon;
+StockObject stockCursor;
+
+ClassRecord classes[kMaxClasses];
+WindowRecord windows[kMaxWindows];
+WindowRecord* focusWindow = nullptr;
+int cursorCount = 0;
+
+bool UsableName(LPCSTR name) {
+    return name != nullptr && reinterpret_cast<UINT_PTR>(name) >= kFirstNamePointer;
+}
+
+int FindClass(LPCSTR name, HINSTANCE instance) {
+    if (!UsableName(name)) {
+        return -1;
+    }
+    for (int i = 0; i < kMaxClasses; ++i) {
+        if (classes[i].inUse && classes[i].instance == instance &&
+            strcasecmp(classes[i].name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool ClassHasWindows(int classIndex) {
+    for (const WindowRecord& record : windows) {
+        if (record.inUse && record.classIndex == classIndex) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowRecord* FreeWindowSlot() {
+    for (WindowRecord& record : windows) {
+        if (!record.inUse) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+HWND HandleOrNull(WindowRecord* record) {
+    return record ? HandleOf(*record) : NULL;
+}
+
+// Moves the keyboard focus, telling the window that loses it and the one
+// that gains it.
+void MoveFocus(WindowRecord* target) {
+    WindowRecord* previous = focusWindow;
+    if (previous == target) {
+        return;
+    }
+    focusWindow = target;
+    if (previous) {
+        SendToWindow(*previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOrNull(target)), 0);
+    }
+    if (target) {
+        SendToWindow(*target, WM_SETFOCUS, reinterpret_cast<WPARAM>(HandleOrNull(previous)), 0);
+    }
+}
+
+SDL_Window* CreateSdlWindow(const char* title, const RECT& client, Uint32 flags) {
+    SDL_Window* window = nullptr;
+    for (int channelBits : kChannelBitsToTry) {
+        ApplyGlAttributes(channelBits);
+        window = SDL_CreateWindow(title, client.left, client.top, client.right - client.left,
+                                  client.bottom - client.top, flags);
+        if (window) {
+            break;
+        }
+    }
+    return window;
+}
+
+}  // namespace
+
+WindowRecord* WindowFromHandle(HWND window) {
+    for (WindowRecord& record : windows) {
+        if (record.inUse && HandleOf(record) == window) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+WindowRecord* WindowFromDc(HDC dc) {
+    for (WindowRecord& record : windows) {
+        if (record.inUse && DcOf(record) == dc) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+WindowRecord* WindowFromSdlId(Uint32 id) {
+    for (WindowRecord& record : windows) {
+        if (record.inUse && record.sdlId == id) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+WindowRecord* FirstWindow() {
+    for (WindowRecord& record : windows) {
+        if (record.inUse && !record.destroying) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+WindowRecord* WindowAt(int index) {
+    return windows[index].inUse ? &windows[index] : nullptr;
+}
+
+HWND HandleOf(WindowRecord& record) {
+    return reinterpret_cast<HWND>(&record);
+}
+
+HDC DcOf(WindowRecord& record) {
+    return reinterpret_cast<HDC>(&record.deviceContext);
+}
+
+LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+    return record.procedure(HandleOf(record), message, wParam, lParam);
+}
+
+RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
+    LONG border = 0;
+    if (style & WS_THICKFRAME) {
+        border = kSizingBorder;
+    } else if (style & WS_CAPTION) {
+        border = kFixedBorder;
+    }
+    LONG top = border;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        top += kCaptionHeight;
+    }
+    if (menu) {
+        top += kMenuHeight;
+    }
+    RECT margins;
+    margins.left = border;
+    margins.top = top;
+    margins.right = border;
+    margins.bottom = border;
+    return margins;
+}
+
+void ApplyCursorVisibility() {
+    if (VideoReady()) {
+        SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+}  // namespace win32_layer
+
+using namespace win32_layer;
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    if (moduleName) {
+        return NULL;
+    }
+    return reinterpret_cast<HMODULE>(&programModule);
+}
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass || !windowClass->lpfnWndProc || !UsableName(windowClass->lpszClassName) ||
+        std::strlen(windowClass->lpszClassName) >= kClassNameCapacity ||
+        FindClass(windowClass->lpszClassName, windowClass->hInstance) >= 0) {
+        return 0;
+    }
+    for (int i = 0; i < kMaxClasses; ++i) {
+        ClassRecord& entry = classes[i];
+        if (!entry.inUse) {
+            entry.inUse = true;
+            std::strcpy(entry.name, windowClass->lpszClassName);
+            entry.instance = windowClass->hInstance;
+            entry.procedure = windowClass->lpfnWndProc;
+            return static_cast<ATOM>(kFirstClassAtom + i);
+        }
+    }
+    return 0;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    const int index = FindClass(className, instance);
+    if (index < 0 || ClassHasWindows(index)) {
+        return FALSE;
+    }
+    classes[index] = ClassRecord{};
+    return TRUE;
+}
+
+BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) {
+        return FALSE;
+    }
+    const RECT margins = FrameMargins(style, menu, exStyle);
+    rect->left -= margins.left;
+    rect->top -= margins.top;
+    rect->right += margins.right;
+    rect->bottom += margins.bottom;
+    return TRUE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    const int classIndex = FindClass(className, instance);
+    if (classIndex < 0 || parent || menu || !EnsureVideo()) {
+        return NULL;
+    }
+    WindowRecord* record = FreeWindowSlot();
+    if (!record) {
+        return NULL;
+    }
+
+    const RECT margins = FrameMargins(style, FALSE, exStyle);
+    RECT client;
+    client.left = x + margins.left;
+    client.top = y + margins.top;
+    client.right = client.left + SDL_max(1, width - margins.left - margins.right);
+    client.bottom = client.top + SDL_max(1, height - margins.top - margins.bottom);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (!(style & WS_CAPTION)) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (style & WS_THICKFRAME) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    SDL_DisplayMode mode;
+    const bool fullscreen = (style & WS_POPUP) && FullscreenModeFor(mode);
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    SDL_Window* sdlWindow = CreateSdlWindow(windowName ? windowName : "", client, flags);
+    if (!sdlWindow) {
+        Report("cannot create a window: %s", SDL_GetError());
+        return NULL;
+    }
+    if (fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) {
+        Report("cannot set the full-screen mode: %s", SDL_GetError());
+        SDL_DestroyWindow(sdlWindow);
+        return NULL;
+    }
+
+    *record = WindowRecord{};
+    record->inUse = true;
+    record->classIndex = classIndex;
+    record->style = style;
+    record->exStyle = exStyle;
+    record->sdlWindow = sdlWindow;
+    record->sdlId = SDL_GetWindowID(sdlWindow);
+    record->procedure = classes[classIndex].procedure;
+    record->track.clientWidth = client.right - client.left;
+    record->track.clientHeight = client.bottom - client.top;
+    record->deviceContext.selectedFont = DefaultFont();
+    const HWND window = HandleOf(*record);
+
+    CREATESTRUCTA creation;
+    creation.lpCreateParams = param;
+    creation.hInstance = instance;
+    creation.hMenu = menu;
+    creation.hwndParent = parent;
+    creation.cy = height;
+    creation.cx = width;
+    creation.y = y;
+    creation.x = x;
+    creation.style = static_cast<LONG>(style);
+    creation.lpszName = windowName;
+    creation.lpszClass = className;
+    creation.dwExStyle = exStyle;
+    if (SendToWindow(*record, WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation)) == -1) {
+        DestroyWindow(window);
+        return NULL;
+    }
+    const LPARAM clientSize =
+        static_cast<LPARAM>((static_cast<DWORD>(record->track.clientHeight) << 16) |
+                            static_cast<DWORD>(record->track.clientWidth));
+    SendToWindow(*record, WM_SIZE, SIZE_RESTORED, clientSize);
+    if (style & WS_VISIBLE) {
+        ShowWindow(window, SW_SHOW);
+    }
+    return window;
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    WindowRecord* record = WindowFromHandle(window);
+    if (!record || record->destroying) {
+        return FALSE;
+    }
+    record->destroying = true;
+    SendToWindow(*record, WM_DESTROY, 0, 0);
+    if (focusWindow == record) {
+        focusWindow = nullptr;
+    }
+    SDL_DestroyWindow(record->sdlWindow);
+    *record = WindowRecord{};
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    WindowRecord* record = WindowFromHandle(window);
+    if (!record) {
+        return FALSE;
+    }
+    const bool wasVisible = record->visible;
+    if (command == SW_HIDE) {
+        if (wasVisible) {
+            SendToWindow(*record, WM_SHOWWINDOW, FALSE, 0);
+            SDL_HideWindow(record->sdlWindow);
+            record->visible = false;
+            SendToWindow(*record, WM_ACTIVATE, WA_INACTIVE, 0);
+            if (focusWindow == record) {
+                MoveFocus(nullptr);
+            }
+        }
+    } else if (!wasVisible) {
+        SendToWindow(*record, WM_SHOWWINDOW, TRUE, 0);
+        SDL_ShowWindow(record->sdlWindow);
+        record->visible = true;
+        SendToWindow(*record, WM_ACTIVATE, WA_ACTIVE, 0);
+        MoveFocus(record);
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window) {
+    WindowRecord* record = WindowFromHandle(window);
+    if (!record) {
+        return FALSE;
+    }
+    SDL_RaiseWindow(record->sdlWindow);
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND window) {
+    WindowRecord* record = nullptr;
+    if (window) {
+        record = WindowFromHandle(window);
+        if (!record) {
+            return NULL;
+        }
+    }
+    const HWND previous = HandleOrNull(focusWindow);
+    if (record && record->visible) {
+        SDL_SetWindowInputFocus(record->sdlWindow);
+    }
+    MoveFocus(record);
+    return previous;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+    if (instance || (iconName != IDI_APPLICATION && iconName != IDI_WINLOGO)) {
+        return NULL;
+    }
+    return reinterpret_cast<HICON>(&stockIcon);
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    if (instance || cursorName != IDC_ARROW) {
+        return NULL;
+    }
+    return reinterpret_cast<HCURSOR>(&stockCursor);
+}
+
+int WINAPI ShowCursor(BOOL show) {
+    cursorCount += show ? 1 : -1;
+    ApplyCursorVisibility();
+    return cursorCount;
+}
