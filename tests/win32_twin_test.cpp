@@ -1,0 +1,252 @@
+// The behaviour of the scriptable twin that the shell tests build on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "platform/win32_twin.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The twin looks at no member of the request.
+const PIXELFORMATDESCRIPTOR kRequest{};
+
+std::vector<std::string> sentMessages;
+
+LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    sentMessages.push_back(std::to_string(message) + ":" + std::to_string(wParam) + ":" +
+                           std::to_string(lParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string Sent(UINT message, WPARAM wParam, LPARAM lParam) {
+    return std::to_string(message) + ":" + std::to_string(wParam) + ":" + std::to_string(lParam);
+}
+
+class TwinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewerState();
+        sentMessages.clear();
+    }
+    void TearDown() override { ResetViewerState(); }
+
+    static HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(0x400000); }
+
+    static void Register(const char* name, HINSTANCE instance) {
+        WNDCLASSA windowClass;
+        std::memset(&windowClass, 0, sizeof windowClass);
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = RecordingProcedure;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = name;
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+
+    static HWND Create(DWORD style, int width, int height) {
+        return CreateWindowExA(0, "Twin", "title", style, 0, 0, width, height, NULL, NULL, NULL,
+                               NULL);
+    }
+};
+
+TEST_F(TwinTest, FailLetsTheFirstCallsSucceedThenFailsTheGivenNumberOfTimes) {
+    twin::Fail("SetFocus", 2, 1);
+    const HWND window = reinterpret_cast<HWND>(0x10);
+    std::vector<bool> results;
+    for (int i = 0; i < 5; ++i) {
+        results.push_back(SetFocus(window) != NULL);
+    }
+    EXPECT_EQ(results, (std::vector<bool>{true, true, false, true, true}));
+
+    twin::Fail("SetFocus");
+    EXPECT_EQ(SetFocus(window), nullptr);
+    EXPECT_EQ(SetFocus(window), nullptr);
+}
+
+TEST_F(TwinTest, HooksRunAfterTheCallIsRecordedAndBeforeItActs) {
+    Register("Twin", NULL);
+    HWND window = Create(WS_POPUP, 32, 32);
+    HDC dc = GetDC(window);
+    ASSERT_EQ(ChoosePixelFormat(dc, &kRequest), twin::kPixelFormat);
+    ASSERT_TRUE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+
+    std::vector<bool> currentAtHook;
+    std::vector<std::string> lastCallAtHook;
+    twin::OnCall("wglMakeCurrent", [&] {
+        currentAtHook.push_back(twin::ContextCurrent());
+        lastCallAtHook.push_back(twin::Calls().back().args.at(1));
+    });
+    ASSERT_TRUE(wglMakeCurrent(NULL, NULL));
+
+    EXPECT_EQ(currentAtHook, (std::vector<bool>{true}));
+    EXPECT_EQ(lastCallAtHook, (std::vector<std::string>{"NULL"}));
+    EXPECT_FALSE(twin::ContextCurrent());
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
+TEST_F(TwinTest, WindowCallsSendTheirMessagesBeforeTheyReturn) {
+    Register("Twin", NULL);
+    const HWND framed = Create(WS_OVERLAPPEDWINDOW, 648, 508);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(sentMessages, (std::vector<std::string>{
+                                Sent(WM_CREATE, 0, 0),
+                                Sent(WM_SIZE, SIZE_RESTORED, 640 | (480 << 16))}));
+
+    sentMessages.clear();
+    ShowWindow(framed, SW_SHOW);
+    ShowWindow(framed, SW_SHOW);
+    EXPECT_EQ(sentMessages, (std::vector<std::string>{Sent(WM_SHOWWINDOW, TRUE, 0),
+                                                      Sent(WM_ACTIVATE, WA_ACTIVE, 0)}))
+        << "only a hidden window is shown";
+
+    sentMessages.clear();
+    const HWND popup = Create(WS_POPUP, 640, 480);
+    EXPECT_EQ(sentMessages.at(1), Sent(WM_SIZE, SIZE_RESTORED, 640 | (480 << 16)))
+        << "a popup has no frame";
+
+    sentMessages.clear();
+    EXPECT_TRUE(DestroyWindow(popup));
+    EXPECT_FALSE(DestroyWindow(popup));
+    EXPECT_EQ(sentMessages, (std::vector<std::string>{Sent(WM_DESTROY, 0, 0)}));
+    EXPECT_EQ(twin::LiveWindowCount(), 1);
+
+    // The default handling of a close destroys the window.
+    DefWindowProcA(framed, WM_CLOSE, 0, 0);
+    EXPECT_EQ(twin::LiveWindowCount(), 0);
+}
+
+TEST_F(TwinTest, AdjustWindowRectExAddsTheFrameOfCaptionedStylesOnly) {
+    RECT rect{0, 0, 640, 480};
+    ASSERT_TRUE(AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW));
+    EXPECT_EQ(rect.right - rect.left, 640 + twin::kFrameLeft + twin::kFrameRight);
+    EXPECT_EQ(rect.bottom - rect.top, 480 + twin::kFrameTop + twin::kFrameBottom);
+    RECT popup{0, 0, 640, 480};
+    ASSERT_TRUE(AdjustWindowRectEx(&popup, WS_POPUP, FALSE, WS_EX_APPWINDOW));
+    EXPECT_EQ(popup.right, 640);
+    EXPECT_EQ(popup.bottom, 480);
+}
+
+TEST_F(TwinTest, ContextIsRealAndAsLargeAsTheClientArea) {
+    Register("Twin", NULL);
+    HWND window = Create(WS_OVERLAPPEDWINDOW, 648, 508);
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetDC(window), dc) << "a CS_OWNDC window has one device context";
+    EXPECT_EQ(wglCreateContext(dc), nullptr) << "no pixel format yet";
+    EXPECT_FALSE(SetPixelFormat(dc, 1, &kRequest));
+    ASSERT_TRUE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest));
+    EXPECT_FALSE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest)) << "only once";
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(639, 479, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_TRUE(SwapBuffers(dc));
+}
+
+TEST_F(TwinTest, GlyphListsAreRealForTheSelectedFont) {
+    Register("Twin", NULL);
+    HWND window = Create(WS_POPUP, 64, 64);
+    HDC dc = GetDC(window);
+    ASSERT_TRUE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    const GLuint base = glGenLists(96);
+
+    HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                             OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, "Eurostile");
+    HGDIOBJ previous = SelectObject(dc, font);
+    ASSERT_TRUE(wglUseFontBitmapsA(dc, 32, 96, base));
+    int lists = 0;
+    for (GLuint i = 0; i < 96; ++i) {
+        lists += glIsList(base + i) ? 1 : 0;
+    }
+    EXPECT_EQ(lists, 96);
+    SelectObject(dc, previous);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(font));
+}
+
+TEST_F(TwinTest, ClassIsKnownByNameAndInstanceAndStaysWhileItHasAWindow) {
+    EXPECT_FALSE(UnregisterClassA("Twin", Instance())) << "never registered";
+    Register("Twin", Instance());
+    WNDCLASSA again;
+    std::memset(&again, 0, sizeof again);
+    again.lpszClassName = "TWIN";
+    EXPECT_EQ(RegisterClassA(&again), 0) << "names ignore case";
+    EXPECT_FALSE(UnregisterClassA("Twin", NULL)) << "another instance";
+    HWND window = Create(WS_POPUP, 8, 8);
+    EXPECT_FALSE(UnregisterClassA("Twin", Instance())) << "a window of the class is alive";
+    DestroyWindow(window);
+    EXPECT_TRUE(UnregisterClassA("twin", Instance()));
+    EXPECT_FALSE(twin::ClassRegistered("Twin"));
+}
+
+TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
+    Register("Twin", NULL);
+    HWND window = Create(WS_POPUP, 8, 8);
+    int actions = 0;
+    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    twin::ScriptAction([&] { ++actions; });
+    twin::ScriptIdle();
+    twin::ScriptKeyPress(VK_DOWN, 1);
+    PostQuitMessage(3);
+
+    std::vector<std::string> taken;
+    MSG message;
+    for (int i = 0; i < 8; ++i) {
+        if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            taken.push_back(std::to_string(message.message) + ":" +
+                            std::to_string(message.wParam));
+            if (message.message == WM_KEYDOWN) {
+                EXPECT_EQ(message.hwnd, window) << "for the newest window";
+            }
+        } else {
+            taken.push_back("idle");
+        }
+    }
+    const std::string end = std::to_string(WM_QUIT) + ":" + std::to_string(twin::kScriptEndCode);
+    EXPECT_EQ(taken, (std::vector<std::string>{
+                         std::to_string(WM_QUIT) + ":3", std::to_string(WM_KEYDOWN) + ":38",
+                         "idle", std::to_string(WM_KEYDOWN) + ":40", "idle",
+                         std::to_string(WM_KEYUP) + ":40", end, end}));
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(TwinTest, CounterTakesTheScriptThenSteps) {
+    twin::SetCounterFrequency(1000);
+    twin::ScriptCounter({100, 250});
+    twin::SetCounterStep(7);
+    LARGE_INTEGER value;
+    std::vector<LONGLONG> readings;
+    for (int i = 0; i < 4; ++i) {
+        QueryPerformanceCounter(&value);
+        readings.push_back(value.QuadPart);
+    }
+    EXPECT_EQ(readings, (std::vector<LONGLONG>{100, 250, 257, 264}));
+    QueryPerformanceFrequency(&value);
+    EXPECT_EQ(value.QuadPart, 1000);
+}
+
+TEST_F(TwinTest, MessageBoxesTakeTheScriptedAnswersThenTheirDefault) {
+    twin::ScriptMessageBoxAnswers({IDYES});
+    EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_OK | MB_ICONSTOP), IDOK);
+}
+
+}  // namespace
