@@ -8,12 +8,15 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,57 @@ void ApplyFloorMode(int mode) {
     glPolygonMode(GL_FRONT_AND_BACK, mode == 1 ? GL_LINE : GL_FILL);
 }
 
+double Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The viewer's work against its floor: one of each per iteration, in an
+// order drawn at random, so that the machine's load and Mesa's periodic
+// costs (its vertex buffer fills up every few frames and is replaced) fall
+// on both alike. Reports the medians of the floor's time, the viewer's time
+// and of their ratio per iteration.
+template <typename Floor, typename Viewer>
+void RunAgainstFloor(benchmark::State& state, Floor floor, Viewer viewer) {
+    std::vector<double> floorTimes;
+    std::vector<double> viewerTimes;
+    std::vector<double> ratios;
+    std::minstd_rand order;
+    for (auto _ : state) {
+        const bool floorFirst = order() & 1;
+        const double start = Now();
+        if (floorFirst) {
+            floor();
+        } else {
+            viewer();
+        }
+        const double middle = Now();
+        if (floorFirst) {
+            viewer();
+        } else {
+            floor();
+        }
+        const double end = Now();
+        const double floorTime = floorFirst ? middle - start : end - middle;
+        const double viewerTime = floorFirst ? end - middle : middle - start;
+        floorTimes.push_back(floorTime);
+        viewerTimes.push_back(viewerTime);
+        ratios.push_back(viewerTime / floorTime);
+    }
+    state.counters["floor_s"] = Median(floorTimes);
+    state.counters["viewer_s"] = Median(viewerTimes);
+    state.counters["ratio"] = Median(ratios);
+}
+
 void BM_ClearFinish(benchmark::State& state) {
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -91,72 +145,62 @@ void BM_ClearFinish(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearFinish)->UseRealTime();
 
-void BM_FloorFrame(benchmark::State& state) {
-    ApplyFloorMode(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        DrawFloorFrame();
-        glFinish();
-    }
-    ApplyFloorMode(0);
-}
-BENCHMARK(BM_FloorFrame)->Arg(0)->Arg(1)->UseRealTime();
-
+// DrawScene then glFinish, against the floor frame; argument: render mode.
 void BM_Frame(benchmark::State& state) {
-    renderMode = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        DrawScene();
-        glFinish();
-    }
+    const int mode = static_cast<int>(state.range(0));
+    RunAgainstFloor(
+        state,
+        [mode] {
+            ApplyFloorMode(mode);
+            DrawFloorFrame();
+            glFinish();
+        },
+        [mode] {
+            renderMode = mode;
+            DrawScene();
+            glFinish();
+        });
     renderMode = 0;
-    DrawScene();
+    ApplyFloorMode(0);
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->UseRealTime();
 
 // Submission alone: the rasteriser discards every primitive after vertex
 // processing, so neither setup, binning nor fragments are paid for.
-void BM_FloorSubmission(benchmark::State& state) {
-    SetFloorCamera();
-    glEnable(GL_RASTERIZER_DISCARD);
-    for (auto _ : state) {
-        SubmitFloorVertices();
-        glFinish();
-    }
-    glDisable(GL_RASTERIZER_DISCARD);
-}
-BENCHMARK(BM_FloorSubmission)->UseRealTime();
-
 void BM_TerrainSubmission(benchmark::State& state) {
     SetFloorCamera();
     glEnable(GL_RASTERIZER_DISCARD);
-    for (auto _ : state) {
-        DrawTerrain(heightData);
-        glFinish();
-    }
+    RunAgainstFloor(
+        state,
+        [] {
+            SubmitFloorVertices();
+            glFinish();
+        },
+        [] {
+            DrawTerrain(heightData);
+            glFinish();
+        });
     glDisable(GL_RASTERIZER_DISCARD);
 }
 BENCHMARK(BM_TerrainSubmission)->UseRealTime();
 
-void BM_FloorRead(benchmark::State& state) {
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(kHeightFile, "rb");
-        if (!file) {
-            state.SkipWithError("cannot open the height file");
-            break;
-        }
-        benchmark::DoNotOptimize(std::fread(heightData, 1, kMapBytes, file));
-        std::fclose(file);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kMapBytes);
-}
-BENCHMARK(BM_FloorRead)->UseRealTime();
-
 void BM_LoadHeightFile(benchmark::State& state) {
-    for (auto _ : state) {
-        LoadHeightFile(kHeightFile, kMapBytes, heightData);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kMapBytes);
+    RunAgainstFloor(
+        state,
+        [&state] {
+            std::FILE* file = std::fopen(kHeightFile, "rb");
+            if (!file) {
+                state.SkipWithError("cannot open the height file");
+                return;
+            }
+            benchmark::DoNotOptimize(std::fread(heightData, 1, kMapBytes, file));
+            std::fclose(file);
+            benchmark::ClobberMemory();
+        },
+        [] {
+            LoadHeightFile(kHeightFile, kMapBytes, heightData);
+            benchmark::ClobberMemory();
+        });
 }
 BENCHMARK(BM_LoadHeightFile)->UseRealTime();
 
@@ -221,7 +265,9 @@ void BuildFloorGlyphs(const std::string& faceFile, int faceIndex, GLuint listBas
     FT_Done_FreeType(library);
 }
 
-void BM_FloorGlyphs(benchmark::State& state) {
+// BuildTextFont (then FreeTextFont) against the floor glyph build of the
+// same face (then the same glDeleteLists).
+void BM_BuildTextFont(benchmark::State& state) {
     int faceIndex = 0;
     const std::string faceFile = MatchedFaceFile(&faceIndex);
     if (faceFile.empty()) {
@@ -229,26 +275,20 @@ void BM_FloorGlyphs(benchmark::State& state) {
         return;
     }
     std::vector<unsigned char> rows;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (auto _ : state) {
-        const GLuint listBase = glGenLists(96);
-        BuildFloorGlyphs(faceFile, faceIndex, listBase, rows);
-        state.PauseTiming();
-        glDeleteLists(listBase, 96);
-        state.ResumeTiming();
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
-BENCHMARK(BM_FloorGlyphs)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_BuildTextFont(benchmark::State& state) {
     const GLuint viewerLists = fontListBase;
-    for (auto _ : state) {
-        BuildTextFont();
-        state.PauseTiming();
-        FreeTextFont();
-        state.ResumeTiming();
-    }
+    RunAgainstFloor(
+        state,
+        [&] {
+            const GLuint listBase = glGenLists(96);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            BuildFloorGlyphs(faceFile, faceIndex, listBase, rows);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glDeleteLists(listBase, 96);
+        },
+        [] {
+            BuildTextFont();
+            FreeTextFont();
+        });
     fontListBase = viewerLists;
 }
 BENCHMARK(BM_BuildTextFont)->UseRealTime()->Unit(benchmark::kMillisecond);
