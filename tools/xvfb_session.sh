@@ -65,5 +65,12 @@ find_unnamed_window() {
 hold_key() {
   xdotool keydown --window "$1" "$2"
   sleep "${3:-0.15}"
-  xdotool keyup --window "$1" "$2" 2>/dev/null || true
+  # xdotool presses a key of the focused window on the server itself (XTEST).
+  # When the press has closed or rebuilt the window, release it there too,
+  # or the key stays down and auto-repeats.
+  if xwininfo -id "$1" >/dev/null 2>&1; then
+    xdotool keyup --window "$1" "$2" 2>/dev/null || true
+  else
+    xdotool keyup "$2" 2>/dev/null || true
+  fi
 }

@@ -1,0 +1,496 @@
+#!/usr/bin/env bash
+# End-to-end run of the built viewer on private Xvfb servers, driven as a
+# user would: the start question, the window, its pictures, the keys, closing
+# it, a missing height file, no display at all, and minimising under a window
+# manager. Each scenario runs in a fresh working directory with its own
+# Data/Terrain.raw and its own X server, and prints one PASS or FAIL line.
+#
+# usage: run_e2e.sh ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR
+#
+# Writes OUTPUT_DIR/screenshot.png; the pictures and logs of a failed
+# scenario are kept in OUTPUT_DIR/e2e-failed/NAME. Exits non-zero on any
+# failure. Every process it starts is ended by its pid, also when the run is
+# interrupted.
+set -uo pipefail
+
+[ $# -eq 5 ] || { echo "usage: $0 ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR" >&2; exit 2; }
+zemt=$(realpath "$1")
+make_terrain=$(realpath "$2")
+send_delete_window=$(realpath "$3")
+image_stats=$(realpath "$4")
+output_dir=$(realpath "$5")
+
+# shellcheck source=../../tools/xvfb_session.sh
+. "$(dirname "$0")/../../tools/xvfb_session.sh"
+
+readonly title='Zemt.exe - Debug v0.1'
+readonly title_pattern='^Zemt\.exe - Debug v0\.1$'
+readonly map_bytes=1048576
+# Seconds given to a window or box to appear, and to the viewer to end.
+readonly appear_seconds=15
+readonly exit_seconds=10
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-e2e.XXXXXX")
+sample_map=$scratch/sample.raw
+work=
+viewer_pid=
+viewer_status=
+reason=
+failures=0
+
+cleanup() {
+  end_session
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'echo "e2e: interrupted" >&2; exit 143' TERM INT HUP
+
+fail() {
+  reason=$*
+  return 1
+}
+
+# ---- the viewer process -------------------------------------------------
+
+# Starts the viewer in the working directory, in a session of its own so
+# that whatever it forks (SDL shows message boxes from a child) can be found.
+start_viewer() {
+  (cd "$work" && exec setsid "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
+  viewer_pid=$!
+  track_pid "$viewer_pid"
+}
+
+# True while the process exists and has not ended (a zombie has ended).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+
+# Waits for the viewer to end and sets viewer_status; fails when it goes on
+# past the given seconds.
+wait_viewer_exit() {
+  local deadline=$((SECONDS + ${1:-$exit_seconds}))
+  while running "$viewer_pid"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+  wait "$viewer_pid"
+  viewer_status=$?
+}
+
+# Prints the pids still in the viewer's session (its children), if any.
+session_leftovers() {
+  pgrep -s "$viewer_pid" 2>/dev/null | tr '\n' ' '
+}
+
+expect_clean_exit() {
+  local left
+  wait_viewer_exit || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
+  [ "$viewer_status" -eq 0 ] || fail "$1: exit status $viewer_status, expected 0" || return 1
+  left=$(session_leftovers)
+  [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
+  [ -z "$(window_ids "$title_pattern")" ] || fail "$1: the viewer's window is still there" || return 1
+}
+
+# ---- windows ------------------------------------------------------------
+
+# Prints the ids of the viewable windows whose name matches, anywhere in the
+# tree (under a window manager the viewer's window is not top level).
+window_ids() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null |
+    awk -v re="$1" 'match($0, /"[^"]*"/) { name = substr($0, RSTART + 1, RLENGTH - 2); if (name ~ re) print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+}
+
+# Prints the id of the first viewable window whose name matches, waiting.
+wait_window() {
+  local deadline=$((SECONDS + ${2:-$appear_seconds})) ids
+  while [ $SECONDS -lt $deadline ]; do
+    ids=$(window_ids "$1")
+    [ -n "$ids" ] && { echo "${ids%%$'\n'*}"; return 0; }
+    running "$viewer_pid" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Prints the id of the viewer's window once there is one other than the
+# given old id (a rebuilt window has a new id).
+wait_new_viewer_window() {
+  local old=${1:-} deadline=$((SECONDS + appear_seconds)) id
+  while [ $SECONDS -lt $deadline ]; do
+    for id in $(window_ids "$title_pattern"); do
+      [ "$id" != "$old" ] && { echo "$id"; return 0; }
+    done
+    running "$viewer_pid" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Answers a message box with a key (Return: the default button, Yes or OK;
+# Escape: No). The box's title is its caption.
+answer_box() {
+  local caption=$1 key=$2 box
+  box=$(wait_window "^${caption}\$") || fail "no message box \"$caption\" appeared" || return 1
+  xdotool key --window "$box" "$key" 2>/dev/null
+}
+
+# Holds a key down in the viewer's window, as a user types: once the window
+# has the keyboard focus. SDL takes the X focus over some 200 ms later, and
+# keys before that reach it with no window, which the layer drops.
+press_key() {
+  local id=$1 deadline=$((SECONDS + 5))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ]; do
+    [ $SECONDS -lt $deadline ] || fail "window $id never got the keyboard focus" || return 1
+    sleep 0.05
+  done
+  sleep 0.3
+  hold_key "$@" 2>/dev/null
+}
+
+# Sets the globals width, height, left, top from the window's geometry
+# (width and height are the client area: the X window the viewer draws in).
+read_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
+  top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
+}
+
+screen_size() {
+  xwininfo -root | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# Under a window manager: the frame it draws around the window, as
+# "left, right, top, bottom" (empty without a window manager).
+frame_extents() {
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p'
+}
+
+# The decorations field of the window's Motif hints: 0x0 asks a window
+# manager for none (SDL sets the hints only where a window manager runs).
+motif_decorations() {
+  xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = [^,]*, [^,]*, \([^,]*\),.*/\1/p'
+}
+
+fullscreen_state() {
+  xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
+}
+
+check_title() {
+  local name
+  name=$(xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')
+  [ "$name" = "$title" ] || fail "window title \"$name\", expected \"$title\""
+}
+
+# The windowed mode: a 640 x 480 client area inside a frame: the window
+# manager's where one runs, else the layer's own, which puts the client off
+# the screen's corner (the outer window is at 0, 0).
+check_windowed() {
+  local frame
+  read_geometry "$1" || fail "cannot read the window's geometry" || return 1
+  [ "${width}x${height}" = 640x480 ] || fail "client area ${width}x${height}, expected 640x480" || return 1
+  ! fullscreen_state "$1" || fail "the window is in the full-screen state" || return 1
+  frame=$(frame_extents "$1")
+  if [ -n "$frame" ]; then
+    [ "$frame" != "0, 0, 0, 0" ] || fail "the window manager drew no frame" || return 1
+    [ "$(motif_decorations "$1")" != 0x0 ] || fail "the window asks for no decoration" || return 1
+  else
+    [ "$left+$top" != 0+0 ] || fail "the client area sits at the screen's corner, with no frame" || return 1
+  fi
+}
+
+# Full screen: a window without decoration covering the whole 640 x 480
+# screen.
+check_fullscreen() {
+  local frame
+  read_geometry "$1" || fail "cannot read the window's geometry" || return 1
+  [ "${width}x${height}+${left}+${top}" = "$(screen_size)+0+0" ] ||
+    fail "window ${width}x${height}+${left}+${top} does not cover the $(screen_size) screen" || return 1
+  frame=$(frame_extents "$1")
+  [ -z "$frame" ] || [ "$frame" = "0, 0, 0, 0" ] || fail "the full-screen window has a frame: $frame" || return 1
+  [ -z "$frame" ] || [ "$(motif_decorations "$1")" = 0x0 ] ||
+    fail "the full-screen window asks for decoration" || return 1
+}
+
+# ---- pictures -----------------------------------------------------------
+
+# Saves the window's picture as a PPM and prints image_stats' counts for it
+# (or for a region: X Y W H).
+grab() {
+  local id=$1 file=$2
+  shift 2
+  import -window "$id" -depth 8 "$file" 2>/dev/null || return 1
+  "$image_stats" "$file" "$@"
+}
+
+# Prints the value of one count ("terrain", "white", ...) from a counts line.
+count_of() {
+  sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<<"$2"
+}
+
+# Grabs the window until its picture has at least MIN terrain pixels, and
+# prints the last counts; fails after a few seconds.
+wait_terrain() {
+  local id=$1 file=$2 min=$3 deadline=$((SECONDS + 8)) counts
+  while :; do
+    counts=$(grab "$id" "$file") && [ "$(count_of terrain "$counts")" -ge "$min" ] && { echo "$counts"; return 0; }
+    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
+    sleep 0.2
+  done
+}
+
+# The readout "fps: ..." is white, near the upper-left corner: its raster
+# position falls about 24 pixels from the left and 37 from the top.
+check_readout() {
+  local file=$1 corner rest
+  corner=$("$image_stats" "$file" 0 0 200 60)
+  rest=$(("$(count_of white "$("$image_stats" "$file")")" - "$(count_of white "$corner")"))
+  [ "$(count_of white "$corner")" -ge 30 ] || fail "no white readout near the upper-left corner ($corner)" || return 1
+  [ "$rest" -eq 0 ] || fail "$rest white pixels away from the readout" || return 1
+}
+
+# ---- scenarios ----------------------------------------------------------
+
+new_workdir() {
+  work=$(mktemp -d "$scratch/$1.XXXXXX")
+  mkdir "$work/Data"
+}
+
+use_sample_map() { cp "$sample_map" "$work/Data/Terrain.raw"; }
+
+# Every sample at one height: a flat plane whose every pixel has one grey.
+use_flat_map() {
+  head -c "$map_bytes" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$work/Data/Terrain.raw"
+}
+
+# Starts the viewer and answers its start question with a key.
+start_and_answer() {
+  start_viewer
+  answer_box 'Start FullScreen\?' "$1" || return 1
+}
+
+scenario_no_display() {
+  local started=$SECONDS left
+  use_sample_map
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY setsid "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
+  viewer_pid=$!
+  track_pid "$viewer_pid"
+  wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
+  left=$(session_leftovers)
+  [ -z "$left" ] || fail "processes left behind: $left" || return 1
+  grep -qi display "$work/viewer.err" ||
+    fail "no word about the display on stderr: \"$(head -c 200 "$work/viewer.err")\"" || return 1
+  reason="ended in $((SECONDS - started)) s with status $viewer_status: $(head -n 1 "$work/viewer.err")"
+}
+
+# Answer No: a window; a crafted flat map at height 200 shows the grey
+# 200 / 256 - 0.15 = 0.631 (161 of 255) across the middle of the picture,
+# black sky above its far edge, the white readout; closed from the window
+# manager's side with WM_DELETE_WINDOW.
+scenario_window_and_close() {
+  local id counts centre sky grey
+  use_flat_map 200
+  start_and_answer Escape || return 1
+  id=$(wait_window "$title_pattern") || fail "no window titled \"$title\" after No" || return 1
+  check_title "$id" || return 1
+  check_windowed "$id" || return 1
+  counts=$(wait_terrain "$id" "$work/flat.ppm" 50000) || fail "too little terrain: $counts" || return 1
+  centre=$("$image_stats" "$work/flat.ppm" at 320 300)
+  grey=${centre%% *}
+  [ "$centre" = "$grey $grey $grey" ] && [ "$grey" -ge 158 ] && [ "$grey" -le 164 ] ||
+    fail "terrain below the centre is \"$centre\", expected grey 161" || return 1
+  sky=$("$image_stats" "$work/flat.ppm" at 320 100)
+  [ "$sky" = "0 0 0" ] || fail "the sky above the terrain is \"$sky\", expected black" || return 1
+  check_readout "$work/flat.ppm" || return 1
+  "$send_delete_window" "$id" || fail "could not send WM_DELETE_WINDOW" || return 1
+  expect_clean_exit "after WM_DELETE_WINDOW" || return 1
+  reason="640x480 client, grey $grey, readout, closed with status 0"
+}
+
+# The sample map: Q switches to wireframe and back, holding Up for a second
+# grows the terrain; Escape ends the viewer.
+scenario_keys() {
+  local id filled wire refilled grown
+  use_sample_map
+  start_and_answer Escape || return 1
+  id=$(wait_window "$title_pattern") || fail "no viewer window" || return 1
+  filled=$(wait_terrain "$id" "$work/filled.ppm" 20000) || fail "too little terrain: $filled" || return 1
+  check_readout "$work/filled.ppm" || return 1
+  convert "$work/filled.ppm" "$output_dir/screenshot.png" || fail "cannot write the screenshot" || return 1
+
+  press_key "$id" q 0.15 || return 1
+  sleep 0.3
+  wire=$(grab "$id" "$work/wire.ppm") || fail "cannot grab the wireframe picture" || return 1
+  [ "$(count_of terrain "$wire")" -lt $(($(count_of terrain "$filled") * 3 / 4)) ] ||
+    fail "Q did not switch to wireframe: filled $filled, after Q $wire" || return 1
+  check_readout "$work/wire.ppm" || return 1
+
+  press_key "$id" q 0.15 || return 1
+  refilled=$(wait_terrain "$id" "$work/refilled.ppm" $(($(count_of terrain "$filled") * 9 / 10))) ||
+    fail "a second Q did not switch back to filled: $refilled" || return 1
+
+  press_key "$id" Up 1.0 || return 1
+  sleep 0.3
+  grown=$(grab "$id" "$work/grown.ppm") || fail "cannot grab after Up" || return 1
+  [ "$(count_of terrain "$grown")" -gt $(($(count_of terrain "$refilled") * 11 / 10)) ] ||
+    fail "holding Up did not grow the terrain: before $refilled, after $grown" || return 1
+
+  press_key "$id" Escape 0.15 || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="terrain pixels: filled $(count_of terrain "$filled"), wireframe $(count_of terrain "$wire"), after Up $(count_of terrain "$grown"); Escape status 0"
+}
+
+# Answer Yes on a 640 x 480 screen: full screen; F1 rebuilds it as a window
+# (a new X window), F1 again as full screen; Escape ends the viewer.
+scenario_fullscreen_f1() {
+  local first second third
+  use_sample_map
+  start_and_answer Return || return 1
+  first=$(wait_window "$title_pattern") || fail "no full-screen window after Yes" || return 1
+  check_fullscreen "$first" || return 1
+  wait_terrain "$first" "$work/full.ppm" 20000 >/dev/null || fail "nothing drawn full screen" || return 1
+
+  press_key "$first" F1 0.15 || return 1
+  second=$(wait_new_viewer_window "$first") || fail "F1 did not rebuild the window" || return 1
+  check_windowed "$second" || { reason="after F1: $reason"; return 1; }
+  wait_terrain "$second" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn after F1" || return 1
+
+  press_key "$second" F1 0.15 || return 1
+  third=$(wait_new_viewer_window "$second") || fail "a second F1 did not rebuild the window" || return 1
+  check_fullscreen "$third" || { reason="after the second F1: $reason"; return 1; }
+  wait_terrain "$third" "$work/full2.ppm" 20000 >/dev/null || fail "nothing drawn after the second F1" || return 1
+
+  press_key "$third" Escape 0.15 || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="full screen $first, window $second, full screen $third; Escape status 0"
+}
+
+# Answer Yes where the screen has no 640 x 480 mode: the "Vaxi GL" question;
+# Yes goes on in a window.
+scenario_refused_mode_yes() {
+  local id
+  use_sample_map
+  start_and_answer Return || return 1
+  answer_box 'Vaxi GL' Return || return 1
+  id=$(wait_window "$title_pattern") || fail "no window after Yes to windowed mode" || return 1
+  check_windowed "$id" || return 1
+  wait_terrain "$id" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn" || return 1
+  press_key "$id" Escape 0.15 || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="\"Vaxi GL\" Yes: 640x480 window; Escape status 0"
+}
+
+# No to the windowed-mode question: "Program Will Now Close." (caption
+# "ERROR"), then the viewer ends with status 0 and no window.
+scenario_refused_mode_no() {
+  use_sample_map
+  start_and_answer Return || return 1
+  answer_box 'Vaxi GL' Escape || return 1
+  answer_box ERROR Return || return 1
+  expect_clean_exit "after \"Program Will Now Close.\"" || return 1
+  reason="\"Vaxi GL\" No, then \"ERROR\": status 0, no window"
+}
+
+# No height file: the "Error" box ("Height map couldn't be found"); after OK
+# the viewer runs on a flat map at height 0, which is black: only the
+# readout shows.
+scenario_missing_map() {
+  local id counts
+  start_and_answer Escape || return 1
+  answer_box Error Return || return 1
+  id=$(wait_window "$title_pattern") || fail "no viewer window after the \"Error\" box" || return 1
+  sleep 0.5
+  counts=$(grab "$id" "$work/black.ppm") || fail "cannot grab the picture" || return 1
+  [ "$(count_of terrain "$counts")" -eq 0 ] && [ "$(count_of other "$counts")" -eq 0 ] ||
+    fail "the flat map at height 0 is not all black: $counts" || return 1
+  check_readout "$work/black.ppm" || return 1
+  press_key "$id" Escape 0.15 || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="\"Error\" box, then a black terrain with the readout"
+}
+
+# Under openbox on a 640 x 480 screen: Yes gives a full-screen window without
+# a frame, F1 a window with one; minimised, the viewer keeps running, and
+# once restored it draws again.
+scenario_window_manager() {
+  local id counts full_frame window_frame deadline=$((SECONDS + appear_seconds))
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  track_pid $!
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ $SECONDS -lt $deadline ] || fail "openbox did not start" || return 1
+    sleep 0.1
+  done
+  use_sample_map
+  start_and_answer Return || return 1
+  id=$(wait_window "$title_pattern") || fail "no full-screen window under openbox" || return 1
+  check_fullscreen "$id" || return 1
+  full_frame=$(frame_extents "$id")
+  press_key "$id" F1 0.15 || return 1
+  id=$(wait_new_viewer_window "$id") || fail "F1 did not rebuild the window under openbox" || return 1
+  check_windowed "$id" || { reason="after F1: $reason"; return 1; }
+  window_frame=$(frame_extents "$id")
+  wait_terrain "$id" "$work/before.ppm" 20000 >/dev/null || fail "nothing drawn under openbox" || return 1
+
+  xdotool windowminimize "$id" || fail "xdotool could not minimise the window" || return 1
+  sleep 1
+  xwininfo -id "$id" | grep -q 'Map State: IsUnMapped' || fail "the window was not minimised" || return 1
+  running "$viewer_pid" || fail "the viewer ended while minimised" || return 1
+  xdotool windowactivate "$id" 2>/dev/null || xdotool windowmap "$id"
+  [ -n "$(wait_window "$title_pattern" 5)" ] || fail "the window did not come back" || return 1
+  counts=$(wait_terrain "$id" "$work/after.ppm" 20000) || fail "nothing drawn after restoring: $counts" || return 1
+  check_readout "$work/after.ppm" || return 1
+  press_key "$id" Escape 0.15 || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="full screen, frame ($full_frame); F1: window, frame ($window_frame); minimised and restored, drawing again; Escape status 0"
+}
+
+# Runs one scenario on a fresh X server of the given size (none for "-").
+run_scenario() {
+  local name=$1 screen=$2
+  reason=
+  new_workdir "$name"
+  if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
+    fail "Xvfb did not start"
+  else
+    "scenario_$name"
+  fi
+  local status=$?
+  end_session
+  if [ $status -eq 0 ]; then
+    echo "PASS $name: $reason"
+  else
+    failures=$((failures + 1))
+    echo "FAIL $name: $reason"
+    mkdir -p "$output_dir/e2e-failed"
+    rm -rf "$output_dir/e2e-failed/$name"
+    cp -r "$work" "$output_dir/e2e-failed/$name"
+    rm -f "$output_dir/e2e-failed/$name/Data/Terrain.raw"
+  fi
+  rm -rf "$work"
+  unset DISPLAY
+}
+
+mkdir -p "$output_dir"
+rm -rf "$output_dir/e2e-failed"
+"$make_terrain" "$sample_map" >/dev/null || { echo "FAIL: make_terrain could not write the sample map"; exit 1; }
+
+run_scenario no_display -
+run_scenario window_and_close 1024x768
+run_scenario keys 1024x768
+run_scenario fullscreen_f1 640x480
+run_scenario refused_mode_yes 1024x768
+run_scenario refused_mode_no 1024x768
+run_scenario missing_map 1024x768
+run_scenario window_manager 640x480
+
+if [ $failures -ne 0 ]; then
+  echo "e2e: $failures scenario(s) failed; their pictures and logs are in $output_dir/e2e-failed"
+  exit 1
+fi
+echo "e2e: all scenarios passed; screenshot at $output_dir/screenshot.png"
