@@ -9,7 +9,8 @@
 #                      it (no other prefix's), and waits until they are gone.
 
 wine_use_prefix() {
-  export WINEPREFIX=$1
+  WINEPREFIX=$(realpath -m "$1")
+  export WINEPREFIX
   export WINEARCH=win64
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
