@@ -10,7 +10,7 @@ trap end_session EXIT
 start_xvfb 1024x768x24
 build/Zemt &
 track_pid $!
-box=$(find_unnamed_window 10) || { echo "the start question did not appear" >&2; exit 1; }
+box=$(find_window '^Start FullScreen\?$' 10) || { echo "the start question did not appear" >&2; exit 1; }
 xdotool key --window "$box" Escape
 window=$(find_window '^Zemt\.exe - Debug v0\.1$' 10) || { echo "the viewer window did not appear" >&2; exit 1; }
 sleep 2

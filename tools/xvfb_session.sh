@@ -4,8 +4,6 @@
 #                    process registered with track_pid, by pid.
 # find_window REGEX [SECONDS]  prints the id of the first top-level window
 #                    whose name matches (the X tree as xwininfo shows it).
-# find_unnamed_window [SECONDS] prints the id of a mapped top-level window
-#                    that has no name (SDL's message box sets none).
 # hold_key WINDOW KEY [SECONDS] presses KEY, holds it, releases it: a press
 #                    and release between two frames would not be seen.
 
@@ -43,20 +41,6 @@ find_window() {
     id=$(xwininfo -root -children 2>/dev/null |
       awk -v re="$pattern" 'match($0, /"[^"]*"/) { name = substr($0, RSTART + 1, RLENGTH - 2); if (name ~ re) { print $1; exit } }')
     [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-find_unnamed_window() {
-  local deadline=$((SECONDS + ${1:-10})) id
-  while [ $SECONDS -lt "$deadline" ]; do
-    for id in $(xwininfo -root -children 2>/dev/null | awk '/has no name/ { print $1 }'); do
-      if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-        echo "$id"
-        return 0
-      fi
-    done
     sleep 0.1
   done
   return 1
