@@ -11,7 +11,10 @@
 //   the window's client area, so GL drawing is real and can be read back;
 // - wglUseFontBitmapsA renders real glyphs through the font rasteriser.
 // Windows get the messages that creating, showing and destroying them send,
-// synchronously, and a fixed frame (kFrame*) around overlapped styles.
+// synchronously, and a fixed frame (kFrame*) around overlapped styles. A
+// class is known by its name and instance; a device context takes the one
+// pixel format on offer (kPixelFormat) once; DefWindowProcA answers a set
+// result and destroys the window on WM_CLOSE.
 // Test use only: it allocates freely and is not thread-safe.
 #pragma once
 

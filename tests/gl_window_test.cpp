@@ -68,7 +68,7 @@ bool OpenViewerWindow(bool fullscreen, int bits = kWindowBits) {
 }
 
 // The calls of a display-mode restore, made first by a shutdown in full screen.
-std::vector<std::string> RestoreNames(bool fullscreen) {
+std::vector<std::string> RestoreCallNames(bool fullscreen) {
     return fullscreen ? std::vector<std::string>{"ChangeDisplaySettingsA", "ShowCursor"}
                       : std::vector<std::string>{};
 }
@@ -347,7 +347,7 @@ TEST_P(BringUpFailureTest, ReleasesWhatWasMadeThenReportsAndReturnsFalse) {
     const std::vector<std::string> after(names.begin() + failed + 1, names.end());
     const std::vector<std::string> expected =
         failure.fromWindowCreation
-            ? Concat(Concat(RestoreNames(fullscreen), failure.releases), {"MessageBoxA"})
+            ? Concat(Concat(RestoreCallNames(fullscreen), failure.releases), {"MessageBoxA"})
             : std::vector<std::string>{"MessageBoxA"};
     EXPECT_EQ(after, expected);
 
@@ -547,7 +547,7 @@ TEST_P(ReleaseFailureTest, IsReportedAndTheShutdownGoesOn) {
 
     CloseGlWindow();
 
-    EXPECT_EQ(twin::CallNames({kProcedureCall}, mark), Concat(RestoreNames(fullscreen), failure.names));
+    EXPECT_EQ(twin::CallNames({kProcedureCall}, mark), Concat(RestoreCallNames(fullscreen), failure.names));
     std::vector<twin::Call> expectedBoxes;
     for (const std::string& text : failure.messages) {
         expectedBoxes.push_back({"MessageBoxA", {"NULL", text, "SHUTDOWN ERROR", "64"}});
