@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,18 @@ protected:
         glLoadIdentity();
     }
 
-    // Stand-ins for the glyphs: the list of code c names c through the
-    // feedback stream and moves the raster position one pixel right, so
-    // that what ran, and how often, can be read back exactly.
+    // Stand-ins for the glyphs: the list that code c selects names c
+    // through the feedback stream and moves the raster position one pixel
+    // right, so that what ran, and how often, can be read back exactly.
+    // Codes outside 32..127 select such lists too, so that a stray code shows.
     void BuildCountingLists() {
-        fontListBase = glGenLists(96);
-        ASSERT_NE(fontListBase, 0u);
+        const GLuint codeZeroList = glGenLists(256);
+        ASSERT_NE(codeZeroList, 0u);
+        fontListBase = codeZeroList + 32;
         // One clear pixel: Mesa does not compile an empty bitmap.
         const GLubyte clearPixel = 0;
-        for (GLuint code = 32; code < 128; ++code) {
-            glNewList(fontListBase + code - 32, GL_COMPILE);
+        for (GLuint code = 0; code < 256; ++code) {
+            glNewList(codeZeroList + code, GL_COMPILE);
             glPassThrough(static_cast<GLfloat>(code));
             glBitmap(1, 1, 0, 0, 1, 0, &clearPixel);
             glEndList();
@@ -92,6 +95,10 @@ struct FormatCase {
     double value;
     const char* text;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* stream) {
+    *stream << c.value;
+}
 
 class PrintFormatTest : public BitmapTextTest, public ::testing::WithParamInterface<FormatCase> {};
 

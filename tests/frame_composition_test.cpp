@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,10 @@ struct ReadoutCase {
     const char* text;
 };
 
+void PrintTo(const ReadoutCase& c, std::ostream* stream) {
+    *stream << c.fps;
+}
+
 class ReadoutTextTest : public FrameCompositionTest,
                         public ::testing::WithParamInterface<ReadoutCase> {};
 
@@ -253,6 +258,10 @@ struct AspectCase {
     int height;
     bool readoutShown;  // tan 22.5 degrees x aspect must reach 0.51
 };
+
+void PrintTo(const AspectCase& c, std::ostream* stream) {
+    *stream << c.width << "x" << c.height;
+}
 
 class ReadoutAspectTest : public FrameCompositionTest,
                           public ::testing::WithParamInterface<AspectCase> {};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <type_traits>
 
 #include "platform/win32_twin.h"
@@ -59,6 +60,10 @@ struct IntervalCase {
     float fps;
     float speedFactor;
 };
+
+void PrintTo(const IntervalCase& c, std::ostream* stream) {
+    *stream << c.name;
+}
 
 class FrameTimerIntervalTest : public FrameTimerTest,
                                public ::testing::WithParamInterface<IntervalCase> {};

@@ -47,7 +47,7 @@ bool IsWhite(const unsigned char* pixel) {
 }
 
 std::vector<GLfloat> CaptureFeedback(GLenum type, const std::function<void()>& draw) {
-    // Room for the whole terrain: 8192 triangles of three colour vertices.
+    // Room for the whole terrain, as triangles or as lines of colour vertices.
     std::vector<GLfloat> buffer(1 << 20);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), type, buffer.data());
     glRenderMode(GL_FEEDBACK);

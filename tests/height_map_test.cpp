@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,13 +50,24 @@ struct FileSizeCase {
     std::size_t fileBytes;
 };
 
+void PrintTo(const FileSizeCase& c, std::ostream* stream) {
+    *stream << c.name;
+}
+
 class HeightFileSizeTest : public HeightMapTest,
                            public ::testing::WithParamInterface<FileSizeCase> {};
 
 TEST_P(HeightFileSizeTest, FillsTheStartOfTheMapUpToItsSizeAndLeavesTheRest) {
     const std::size_t fileBytes = GetParam().fileBytes;
     const std::vector<unsigned char> file = RandomBytes(fileBytes, 7);
-    scratch_.WriteTerrain(file);
+    if (file.empty()) {
+        // WriteTerrain hands fwrite the null data() of an empty vector.
+        std::FILE* empty = std::fopen("Data/Terrain.raw", "wb");
+        ASSERT_NE(empty, nullptr);
+        std::fclose(empty);
+    } else {
+        scratch_.WriteTerrain(file);
+    }
     std::vector<unsigned char> buffer = PatternBuffer();
 
     LoadHeightFile("Data/Terrain.raw", kMapBytes, buffer.data());
@@ -112,6 +124,10 @@ struct SampleCase {
     int z;
     int index;  // byte of the file the sample must return
 };
+
+void PrintTo(const SampleCase& c, std::ostream* stream) {
+    *stream << "(" << c.x << ", " << c.z << ")";
+}
 
 class SampleHeightTest : public HeightMapTest, public ::testing::WithParamInterface<SampleCase> {
 protected:

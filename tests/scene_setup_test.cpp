@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +138,10 @@ struct ResizeCase {
     std::vector<GLint> viewport;
     double aspect;  // 0: GLU takes no perspective with it
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* stream) {
+    *stream << c.width << "x" << c.height;
+}
 
 class ResizeSceneTest : public GlSceneTest, public ::testing::WithParamInterface<ResizeCase> {};
 
