@@ -55,7 +55,8 @@ ScratchDirectory::~ScratchDirectory() {
 void ScratchDirectory::WriteFile(const std::string& name,
                                  const std::vector<unsigned char>& bytes) const {
     std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    if (!file || (!bytes.empty() &&
+                  std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())) {
         throw std::runtime_error("cannot write " + name);
     }
     std::fclose(file);
