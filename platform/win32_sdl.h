@@ -62,6 +62,8 @@ bool TakeCloseRequest();
 // Tells the signal handler whether the display mode is switched away from
 // the desktop's, in which case the program must not die without restoring it.
 void SetDisplayModeChanged(bool changed);
+// Tells it whether there is a window to send a close request to.
+void SetWindowsOpen(bool open);
 
 // Windows.
 WindowRecord* WindowFromHandle(HWND window);
@@ -73,8 +75,11 @@ HWND HandleOf(WindowRecord& record);
 HDC DcOf(WindowRecord& record);
 LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 // The frame the layer draws around a client area of the style, as
-// AdjustWindowRectEx reports it; CreateWindowExA takes it off the outer size.
+// AdjustWindowRectEx reports it (each side's thickness).
 RECT FrameMargins(DWORD style, BOOL menu, DWORD exStyle);
+// What CreateWindowExA makes of an outer rectangle: the client rectangle
+// inside the frame, at least 1 x 1.
+RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height);
 
 // Display mode: the mode a full-screen (WS_POPUP) window is to cover, if
 // ChangeDisplaySettingsA switched to one.

@@ -6,12 +6,14 @@
 // start its video, or SDL choosing its dummy or offscreen driver (which it
 // does when it finds nothing else). The layer then says so once on stderr
 // and its window, message-box and display-mode calls fail as Win32's do.
-// Signals: the first SIGINT or SIGTERM becomes a close request for the
-// program's window (PeekMessageA delivers it as WM_CLOSE), so the program
-// shuts down through its own path and restores the desktop's display mode.
-// A second one while the first is still pending ends the program at once,
-// unless the display mode is switched, which must first be restored. At
-// exit, SDL is shut down, which also puts back a switched display mode.
+// Signals: while a window is open, SIGINT or SIGTERM becomes a close request
+// for it (PeekMessageA delivers it as WM_CLOSE), so the program shuts down
+// through its own path and restores the desktop's display mode. With no
+// window open, or a second time while the first request is still pending
+// (the program is stuck, in a message box say), the signal ends the program
+// at once as usual, unless the display mode is switched, which must be
+// restored first. At exit, SDL is shut down, which also puts back a switched
+// display mode.
 // Depends on SDL2 and POSIX signals.
 #include <errno.h>
 
@@ -32,6 +34,7 @@ enum class VideoState { kUntried, kReady, kAbsent };
 VideoState videoState = VideoState::kUntried;
 volatile std::sig_atomic_t closeRequested = 0;
 volatile std::sig_atomic_t displayModeChanged = 0;
+volatile std::sig_atomic_t windowsOpen = 0;
 
 bool Named(const char* value) {
     return value != nullptr && value[0] != '\0';
@@ -43,7 +46,7 @@ bool FallbackDriver(const char* driver) {
 }
 
 void HandleTerminationSignal(int signalNumber) {
-    if (closeRequested && !displayModeChanged) {
+    if ((closeRequested || !windowsOpen) && !displayModeChanged) {
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
@@ -125,6 +128,10 @@ bool TakeCloseRequest() {
 
 void SetDisplayModeChanged(bool changed) {
     displayModeChanged = changed ? 1 : 0;
+}
+
+void SetWindowsOpen(bool open) {
+    windowsOpen = open ? 1 : 0;
 }
 
 }  // namespace win32_layer

@@ -215,6 +215,16 @@ RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
     return margins;
 }
 
+RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height) {
+    const RECT margins = FrameMargins(style, FALSE, exStyle);
+    RECT client;
+    client.left = x + margins.left;
+    client.top = y + margins.top;
+    client.right = client.left + SDL_max(1, width - margins.left - margins.right);
+    client.bottom = client.top + SDL_max(1, height - margins.top - margins.bottom);
+    return client;
+}
+
 void ApplyCursorVisibility() {
     if (VideoReady()) {
         SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -284,13 +294,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return NULL;
     }
 
-    const RECT margins = FrameMargins(style, FALSE, exStyle);
-    RECT client;
-    client.left = x + margins.left;
-    client.top = y + margins.top;
-    client.right = client.left + SDL_max(1, width - margins.left - margins.right);
-    client.bottom = client.top + SDL_max(1, height - margins.top - margins.bottom);
-
+    const RECT client = ClientRectFromOuter(style, exStyle, x, y, width, height);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!(style & WS_CAPTION)) {
         flags |= SDL_WINDOW_BORDERLESS;
@@ -325,6 +329,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     record->track.clientWidth = client.right - client.left;
     record->track.clientHeight = client.bottom - client.top;
     record->deviceContext.selectedFont = DefaultFont();
+    SetWindowsOpen(true);
     const HWND window = HandleOf(*record);
 
     CREATESTRUCTA creation;
@@ -366,6 +371,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     }
     SDL_DestroyWindow(record->sdlWindow);
     *record = WindowRecord{};
+    SetWindowsOpen(FirstWindow() != nullptr);
     return TRUE;
 }
 

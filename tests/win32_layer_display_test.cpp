@@ -1,0 +1,754 @@
+// The real Win32 layer on a private 1024 x 768 Xvfb: windows and the
+// messages they send, pixel formats and GL contexts drawing for real, glyph
+// lists, SDL events as messages, termination signals, display modes and
+// message boxes answered with real key presses.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32.h"
+#include "platform/win32_sdl.h"
+#include "tests/xvfb_server.h"
+
+namespace {
+
+constexpr const char* kClassName = "OpenGL";
+constexpr int kClientWidth = 640;
+constexpr int kClientHeight = 480;
+
+struct Received {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Received> received;
+bool contextCurrentDuringSize = true;
+CREATESTRUCTA createSeen;
+
+LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back({window, message, wParam, lParam});
+    switch (message) {
+    case WM_CREATE:
+        createSeen = *reinterpret_cast<CREATESTRUCTA*>(lParam);
+        return 0;
+    case WM_SIZE:
+        // As the viewer does while no context is current: must be harmless.
+        contextCurrentDuringSize = SDL_GL_GetCurrentContext() != nullptr;
+        glViewport(0, 0, LOWORD(lParam), HIWORD(lParam));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 4.0 / 3.0, 0.1, 500.0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+std::vector<UINT> MessagesReceived() {
+    std::vector<UINT> messages;
+    for (const Received& entry : received) {
+        messages.push_back(entry.message);
+    }
+    return messages;
+}
+
+PIXELFORMATDESCRIPTOR ViewerRequest() {
+    PIXELFORMATDESCRIPTOR request;
+    std::memset(&request, 0, sizeof request);
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 16;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+DEVMODEA ModeRequest(DWORD width, DWORD height, DWORD bits) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = 148;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return mode;
+}
+
+class LayerOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        received.clear();
+        WNDCLASSA windowClass;
+        std::memset(&windowClass, 0, sizeof windowClass);
+        windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+        windowClass.lpfnWndProc = RecordMessage;
+        windowClass.hInstance = GetModuleHandleA(NULL);
+        windowClass.lpszClassName = kClassName;
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+
+    void TearDown() override {
+        if (context_) {
+            wglMakeCurrent(NULL, NULL);
+            wglDeleteContext(context_);
+        }
+        if (window_) {
+            DestroyWindow(window_);
+        }
+        ChangeDisplaySettingsA(NULL, 0);
+        UnregisterClassA(kClassName, GetModuleHandleA(NULL));
+    }
+
+    // A window the viewer's way: outer size from AdjustWindowRectEx.
+    HWND CreateViewerWindow(DWORD style, DWORD exStyle) {
+        RECT rect = {0, 0, kClientWidth, kClientHeight};
+        AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+        window_ = CreateWindowExA(exStyle, kClassName, "Zemt.exe - Debug v0.1",
+                                  style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                                  rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
+                                  GetModuleHandleA(NULL), NULL);
+        return window_;
+    }
+
+    HWND CreateWindowedViewer() {
+        return CreateViewerWindow(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
+    }
+
+    // Window, pixel format and a current context, as OpenGlWindow brings
+    // them up.
+    void BringUpContext() {
+        ASSERT_NE(CreateWindowedViewer(), nullptr);
+        dc_ = GetDC(window_);
+        ASSERT_NE(dc_, nullptr);
+        const PIXELFORMATDESCRIPTOR request = ViewerRequest();
+        const int format = ChoosePixelFormat(dc_, &request);
+        ASSERT_NE(format, 0);
+        ASSERT_TRUE(SetPixelFormat(dc_, format, &request));
+        context_ = wglCreateContext(dc_);
+        ASSERT_NE(context_, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc_, context_));
+    }
+
+    SDL_Window* SdlWindow() { return win32_layer::WindowFromHandle(window_)->sdlWindow; }
+
+    // Takes every message the layer has for now.
+    std::vector<MSG> Drain() {
+        std::vector<MSG> messages;
+        MSG message;
+        while (messages.size() < 1000 && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            messages.push_back(message);
+        }
+        return messages;
+    }
+
+    HWND window_ = NULL;
+    HDC dc_ = NULL;
+    HGLRC context_ = NULL;
+};
+
+// ---- Windows ---------------------------------------------------------------
+
+TEST_F(LayerOnX, WindowedViewerHasAClientOf640x480BelowItsFrame) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SdlWindow(), &width, &height);
+    EXPECT_EQ(width, kClientWidth);
+    EXPECT_EQ(height, kClientHeight);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(SdlWindow(), &x, &y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 23);
+    const Uint32 flags = SDL_GetWindowFlags(SdlWindow());
+    EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+    EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+    EXPECT_STREQ(SDL_GetWindowTitle(SdlWindow()), "Zemt.exe - Debug v0.1");
+}
+
+TEST_F(LayerOnX, CreationSendsCreateAndClientSizeBeforeReturning) {
+    contextCurrentDuringSize = true;
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    ASSERT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
+    EXPECT_EQ(received[0].window, window_);
+    EXPECT_EQ(createSeen.cx, 648);
+    EXPECT_EQ(createSeen.cy, 507);
+    EXPECT_EQ(createSeen.x, 0);
+    EXPECT_EQ(createSeen.y, 0);
+    EXPECT_STREQ(createSeen.lpszClass, kClassName);
+    EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(received[1].lParam), kClientWidth);
+    EXPECT_EQ(HIWORD(received[1].lParam), kClientHeight);
+    EXPECT_FALSE(contextCurrentDuringSize);
+}
+
+LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    RecordMessage(window, message, wParam, lParam);
+    return message == WM_CREATE ? -1 : 0;
+}
+
+TEST_F(LayerOnX, WindowRefusedAtCreationIsDestroyed) {
+    WNDCLASSA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.lpfnWndProc = RefuseCreation;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = "Refusing";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    EXPECT_EQ(CreateWindowExA(0, "Refusing", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                              GetModuleHandleA(NULL), NULL),
+              nullptr);
+    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
+    EXPECT_TRUE(UnregisterClassA("Refusing", GetModuleHandleA(NULL)));
+}
+
+TEST_F(LayerOnX, PopupWithoutModeSwitchIsBorderlessAtTheCorner) {
+    ASSERT_NE(CreateViewerWindow(WS_POPUP, WS_EX_APPWINDOW), nullptr);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SdlWindow(), &width, &height);
+    EXPECT_EQ(width, kClientWidth);
+    EXPECT_EQ(height, kClientHeight);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(SdlWindow(), &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    const Uint32 flags = SDL_GetWindowFlags(SdlWindow());
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST_F(LayerOnX, ShowingActivatesAndFocusesOnce) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    received.clear();
+    EXPECT_FALSE(ShowWindow(window_, SW_SHOW));
+    ASSERT_EQ(MessagesReceived(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(TRUE));
+    EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(WA_ACTIVE));
+    EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_HIDDEN);
+
+    received.clear();
+    EXPECT_TRUE(ShowWindow(window_, SW_SHOW));
+    EXPECT_TRUE(SetForegroundWindow(window_));
+    EXPECT_EQ(SetFocus(window_), window_);
+    EXPECT_TRUE(received.empty());
+
+    EXPECT_TRUE(ShowWindow(window_, SW_HIDE));
+    EXPECT_EQ(MessagesReceived(),
+              (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
+    EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_HIDDEN);
+}
+
+TEST_F(LayerOnX, DestroyingSendsDestroyOnceAndFreesTheClass) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    EXPECT_FALSE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
+    received.clear();
+    EXPECT_TRUE(DestroyWindow(window_));
+    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_DESTROY}));
+    EXPECT_FALSE(DestroyWindow(window_));
+    EXPECT_EQ(GetDC(window_), nullptr);
+    window_ = NULL;
+    EXPECT_TRUE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
+    EXPECT_FALSE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
+}
+
+TEST_F(LayerOnX, ChildWindowsAndMenusAreNotMade) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, window_, NULL,
+                              GetModuleHandleA(NULL), NULL),
+              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                              GetModuleHandleA(NULL), NULL),
+              nullptr);
+}
+
+// ---- Pixel formats and contexts -----------------------------------------------
+
+TEST_F(LayerOnX, OneDeviceContextPerWindow) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    HDC dc = GetDC(window_);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDC(window_), dc);
+    EXPECT_EQ(ReleaseDC(window_, dc), 1);
+    EXPECT_EQ(GetDC(window_), dc);
+    EXPECT_EQ(ReleaseDC(window_, reinterpret_cast<HDC>(window_)), 0);
+    EXPECT_EQ(GetDC(NULL), nullptr);
+}
+
+struct FormatCase {
+    const char* name;
+    void (*change)(PIXELFORMATDESCRIPTOR&);
+    int expected;
+};
+
+const FormatCase kFormatCases[] = {
+    {"ViewerRequest", [](PIXELFORMATDESCRIPTOR&) {}, 1},
+    {"TrueColour24", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 24; }, 1},
+    {"Depth24", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 24; }, 1},
+    {"SingleBufferedIsServedDoubleBuffered",
+     [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
+    {"MoreColourThanTheDisplay", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 48; },
+     0},
+    {"MoreDepthThanAnyBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 64; },
+     0},
+    {"ColourIndex", [](PIXELFORMATDESCRIPTOR& request) { request.iPixelType = 1; }, 0},
+    {"Accumulation", [](PIXELFORMATDESCRIPTOR& request) { request.cAccumBits = 32; }, 0},
+    {"AuxiliaryBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cAuxBuffers = 1; }, 0},
+    {"Stencil", [](PIXELFORMATDESCRIPTOR& request) { request.cStencilBits = 8; }, 0},
+};
+
+// Xvfb's llvmpipe visuals: 8/8/8 colour, 24 or 32 depth bits, no stencil
+// for the layer's request, double buffered.
+TEST_F(LayerOnX, ChoosePixelFormatAnswersFromWhatTheWindowGot) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    HDC dc = GetDC(window_);
+    for (const FormatCase& formatCase : kFormatCases) {
+        PIXELFORMATDESCRIPTOR request = ViewerRequest();
+        formatCase.change(request);
+        EXPECT_EQ(ChoosePixelFormat(dc, &request), formatCase.expected) << formatCase.name;
+    }
+    EXPECT_EQ(ChoosePixelFormat(NULL, nullptr), 0);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "the probe left a context current";
+}
+
+TEST_F(LayerOnX, PixelFormatIsSetOnceAndNeededForAContext) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    HDC dc = GetDC(window_);
+    const PIXELFORMATDESCRIPTOR request = ViewerRequest();
+    EXPECT_EQ(wglCreateContext(dc), nullptr);
+    EXPECT_FALSE(SetPixelFormat(dc, 2, &request));
+    EXPECT_TRUE(SetPixelFormat(dc, 1, &request));
+    EXPECT_FALSE(SetPixelFormat(dc, 1, &request));
+}
+
+TEST_F(LayerOnX, ContextIsCurrentOnlyThroughMakeCurrent) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    dc_ = GetDC(window_);
+    const PIXELFORMATDESCRIPTOR request = ViewerRequest();
+    ASSERT_TRUE(SetPixelFormat(dc_, ChoosePixelFormat(dc_, &request), &request));
+    context_ = wglCreateContext(dc_);
+    ASSERT_NE(context_, nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+
+    ASSERT_TRUE(wglMakeCurrent(dc_, context_));
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+
+    // A second context leaves the first current.
+    HGLRC second = wglCreateContext(dc_);
+    ASSERT_NE(second, nullptr);
+    const SDL_GLContext current = SDL_GL_GetCurrentContext();
+    EXPECT_NE(current, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(dc_, second));
+    EXPECT_NE(SDL_GL_GetCurrentContext(), current);
+    EXPECT_TRUE(wglMakeCurrent(dc_, context_));
+    EXPECT_TRUE(wglDeleteContext(second));
+    EXPECT_FALSE(wglDeleteContext(second));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), current);
+
+    EXPECT_TRUE(wglMakeCurrent(NULL, NULL));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+    EXPECT_TRUE(wglMakeCurrent(NULL, NULL));
+    EXPECT_FALSE(wglMakeCurrent(dc_, reinterpret_cast<HGLRC>(dc_)));
+}
+
+// What the viewer draws with: legacy immediate mode, a double buffer and at
+// least 16 depth bits.
+TEST_F(LayerOnX, ContextDrawsImmediateModeAndSwaps) {
+    BringUpContext();
+    ShowWindow(window_, SW_SHOW);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 16);
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    EXPECT_TRUE(doubleBuffered);
+
+    glViewport(0, 0, kClientWidth, kClientHeight);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3ub(255, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-0.5f, -0.5f);
+    glVertex2f(0.5f, -0.5f);
+    glVertex2f(0.5f, 0.5f);
+    glVertex2f(-0.5f, 0.5f);
+    glEnd();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    unsigned char centre[3] = {};
+    unsigned char corner[3] = {};
+    glReadPixels(kClientWidth / 2, kClientHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, centre);
+    glReadPixels(2, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, corner);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_TRUE(SwapBuffers(dc_));
+}
+
+TEST_F(LayerOnX, SwapNeedsTheWindowsContextCurrent) {
+    BringUpContext();
+    EXPECT_TRUE(SwapBuffers(dc_));
+    wglMakeCurrent(NULL, NULL);
+    EXPECT_FALSE(SwapBuffers(dc_));
+    EXPECT_FALSE(SwapBuffers(NULL));
+}
+
+// ---- Fonts -------------------------------------------------------------------
+
+HFONT ViewerFont() {
+    return CreateFontA(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FF_DONTCARE | DEFAULT_PITCH,
+                       "Eurostile");
+}
+
+TEST_F(LayerOnX, SelectedFontBecomesGlyphLists) {
+    BringUpContext();
+    HFONT font = ViewerFont();
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ original = SelectObject(dc_, font);
+    ASSERT_NE(original, nullptr);
+    EXPECT_FALSE(DeleteObject(font)) << "a selected font must not be deleted";
+
+    const GLuint base = glGenLists(96);
+    ASSERT_TRUE(wglUseFontBitmapsA(dc_, 32, 96, base));
+    for (GLuint list = base; list < base + 96; ++list) {
+        EXPECT_TRUE(glIsList(list)) << list;
+    }
+    // 'M' moves the raster position by its advance.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kClientWidth, 0, kClientHeight, -1, 1);
+    glRasterPos2i(10, 10);
+    glCallList(base + ('M' - 32));
+    GLfloat position[4] = {};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    EXPECT_GT(position[0], 15.0f);
+    EXPECT_LT(position[0], 40.0f);
+
+    EXPECT_EQ(SelectObject(dc_, original), font);
+    EXPECT_TRUE(DeleteObject(font));
+    // The stock font stays, whatever is done to it.
+    EXPECT_TRUE(DeleteObject(original));
+    EXPECT_EQ(SelectObject(dc_, original), original);
+    glDeleteLists(base, 96);
+}
+
+TEST_F(LayerOnX, GlyphListsNeedACurrentContext) {
+    BringUpContext();
+    wglMakeCurrent(NULL, NULL);
+    EXPECT_FALSE(wglUseFontBitmapsA(dc_, 32, 96, 1));
+}
+
+// ---- Events as messages ---------------------------------------------------------
+
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode sym, Uint32 windowId) {
+    SDL_Event event{};
+    event.key.type = type;
+    event.key.windowID = windowId;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    return event;
+}
+
+SDL_Event WindowEvent(SDL_WindowEventID id, Uint32 windowId, int data1 = 0, int data2 = 0) {
+    SDL_Event event{};
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.windowID = windowId;
+    event.window.event = static_cast<Uint8>(id);
+    event.window.data1 = data1;
+    event.window.data2 = data2;
+    return event;
+}
+
+// The window stays hidden, so that X sends nothing of its own in between.
+TEST_F(LayerOnX, PendingEventsBecomeMessagesForTheirWindow) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    const Uint32 id = SDL_GetWindowID(SdlWindow());
+    SDL_Event mouse{};
+    mouse.motion.type = SDL_MOUSEMOTION;
+    mouse.motion.windowID = id;
+    SDL_Event events[] = {
+        mouse,
+        KeyEvent(SDL_KEYDOWN, SDLK_AUDIOPLAY, id),
+        KeyEvent(SDL_KEYDOWN, SDLK_UP, id + 1000),
+        KeyEvent(SDL_KEYDOWN, SDLK_UP, id),
+        KeyEvent(SDL_KEYUP, SDLK_UP, id),
+        WindowEvent(SDL_WINDOWEVENT_EXPOSED, id),
+        WindowEvent(SDL_WINDOWEVENT_MINIMIZED, id),
+        WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, id, 800, 600),
+        WindowEvent(SDL_WINDOWEVENT_RESTORED, id),
+        WindowEvent(SDL_WINDOWEVENT_CLOSE, id),
+    };
+    for (SDL_Event& event : events) {
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    const std::vector<MSG> messages = Drain();
+    ASSERT_EQ(messages.size(), 7u);
+    for (const MSG& message : messages) {
+        EXPECT_EQ(message.hwnd, window_);
+    }
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(messages[0].wParam, static_cast<WPARAM>(VK_UP));
+    EXPECT_EQ(messages[1].message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(messages[2].message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(messages[2].wParam, static_cast<WPARAM>(SIZE_MINIMIZED));
+    EXPECT_EQ(messages[3].message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_NE(HIWORD(messages[3].wParam), 0);
+    EXPECT_EQ(messages[4].message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(LOWORD(messages[4].lParam), 800);
+    EXPECT_EQ(HIWORD(messages[4].lParam), 600);
+    EXPECT_EQ(messages[5].message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_EQ(HIWORD(messages[5].wParam), 0);
+    EXPECT_EQ(messages[6].message, static_cast<UINT>(WM_CLOSE));
+}
+
+TEST_F(LayerOnX, PeekWithoutRemoveLeavesTheMessage) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    SDL_Event event = KeyEvent(SDL_KEYDOWN, SDLK_q, SDL_GetWindowID(SdlWindow()));
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    MSG first;
+    MSG second;
+    ASSERT_TRUE(PeekMessageA(&first, NULL, 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessageA(&second, NULL, 0, 0, PM_REMOVE));
+    EXPECT_EQ(first.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(second.message, first.message);
+    EXPECT_EQ(second.wParam, static_cast<WPARAM>('Q'));
+    EXPECT_FALSE(PeekMessageA(&second, NULL, 0, 0, PM_REMOVE));
+}
+
+// The viewer's loop: the quit message comes before anything else, and a
+// dispatched close reaches the procedure, whose default destroys the window.
+TEST_F(LayerOnX, QuitComesFirstAndCloseDestroysByDefault) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    SDL_Event close = WindowEvent(SDL_WINDOWEVENT_CLOSE, SDL_GetWindowID(SdlWindow()));
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    PostQuitMessage(5);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(message.wParam, 5u);
+    ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+    ASSERT_EQ(message.message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_FALSE(TranslateMessage(&message));
+    received.clear();
+    DispatchMessageA(&message);
+    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    EXPECT_EQ(GetDC(window_), nullptr);
+    window_ = NULL;
+}
+
+TEST_F(LayerOnX, QuitEventIsACloseRequest) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    SDL_Event quit{};
+    quit.quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    const std::vector<MSG> messages = Drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(messages[0].hwnd, window_);
+}
+
+// ---- Termination signals -------------------------------------------------------
+
+TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        raise(signalNumber);
+        const std::vector<MSG> messages = Drain();
+        ASSERT_EQ(messages.size(), 1u) << signalNumber;
+        EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+        EXPECT_EQ(messages[0].hwnd, window_);
+    }
+}
+
+// A program that does not answer the first request dies of the second,
+// unless the display is in another mode, which must be restored first.
+TEST_F(LayerOnX, SecondSignalEndsAnUnresponsiveProgram) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            raise(SIGTERM);
+            raise(SIGTERM);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+
+    win32_layer::SetDisplayModeChanged(true);
+    raise(SIGTERM);
+    raise(SIGTERM);
+    win32_layer::SetDisplayModeChanged(false);
+    const std::vector<MSG> messages = Drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+}
+
+// Nothing to close (the start-up question, say): the signal ends the program.
+TEST_F(LayerOnX, SignalWithoutAWindowEndsTheProgram) {
+    ASSERT_TRUE(win32_layer::EnsureVideo());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            raise(SIGINT);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
+// ---- Display modes --------------------------------------------------------------
+
+TEST_F(LayerOnX, OnlyTheDisplaysOwnSizeIsOffered) {
+    DEVMODEA small = ModeRequest(640, 480, 16);
+    EXPECT_EQ(ChangeDisplaySettingsA(&small, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+    DEVMODEA incomplete = ModeRequest(1024, 768, 24);
+    incomplete.dmFields = DM_PELSWIDTH;
+    EXPECT_EQ(ChangeDisplaySettingsA(&incomplete, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+    // Colour depth is only a preference: the screen is 24-bit.
+    DEVMODEA own = ModeRequest(1024, 768, 16);
+    EXPECT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
+}
+
+TEST_F(LayerOnX, PopupAfterASwitchCoversTheMode) {
+    DEVMODEA own = ModeRequest(1024, 768, 16);
+    ASSERT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    RECT rect = {0, 0, 1024, 768};
+    AdjustWindowRectEx(&rect, WS_POPUP, FALSE, WS_EX_APPWINDOW);
+    window_ = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "Zemt.exe - Debug v0.1",
+                              WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                              rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
+                              GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, SW_SHOW);
+    EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_FULLSCREEN);
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetWindowDisplayMode(SdlWindow(), &mode), 0);
+    EXPECT_EQ(mode.w, 1024);
+    EXPECT_EQ(mode.h, 768);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SdlWindow(), &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+
+    EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST_F(LayerOnX, WindowedStyleStaysAWindowAfterASwitch) {
+    DEVMODEA own = ModeRequest(1024, 768, 16);
+    ASSERT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_FULLSCREEN);
+}
+
+// ---- Message boxes ---------------------------------------------------------------
+
+// Answers the box whose title is caption with a real key press, from a
+// separate process, while the test waits in MessageBoxA. SDL's box names
+// itself in UTF-8 only, which xwininfo shows and xdotool's search does not.
+// A box that does not show up ends the test program (no window is open, so
+// the termination signal ends it at once) rather than leave it waiting.
+pid_t AnswerBox(const std::string& caption, const std::string& key) {
+    static const char kScript[] =
+        "for i in $(seq 100); do "
+        "  id=$(xwininfo -root -children | grep -F \"\\\"$1\\\":\" | awk '{ print $1 }' | head -n 1); "
+        "  if [ -n \"$id\" ]; then sleep 0.2; xdotool key --window \"$id\" \"$2\"; exit 0; fi; "
+        "  sleep 0.1; "
+        "done; kill -TERM $PPID; exit 1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("sh", "sh", "-c", kScript, "sh", caption.c_str(), key.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int FinishAnswer(pid_t pid) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+struct BoxCase {
+    const char* name;
+    UINT type;
+    const char* key;
+    int expected;
+};
+
+const BoxCase kBoxCases[] = {
+    {"YesNoReturn", MB_YESNO | MB_ICONQUESTION, "Return", IDYES},
+    {"YesNoEscape", MB_YESNO | MB_ICONEXCLAMATION, "Escape", IDNO},
+    {"OkReturn", MB_OK | MB_ICONSTOP, "Return", IDOK},
+    {"OkEscape", MB_OK | MB_ICONINFORMATION, "Escape", IDOK},
+    {"PlainOkReturn", MB_OK, "Return", IDOK},
+};
+
+TEST_F(LayerOnX, MessageBoxAnswersWithTheKeys) {
+    for (const BoxCase& box : kBoxCases) {
+        const std::string caption = std::string("Box ") + box.name;
+        const pid_t answer = AnswerBox(caption, box.key);
+        ASSERT_GT(answer, 0);
+        const int result = MessageBoxA(NULL, "First line\nSecond line", caption.c_str(), box.type);
+        EXPECT_EQ(FinishAnswer(answer), 0) << box.name << ": the box was not found";
+        EXPECT_EQ(result, box.expected) << box.name;
+    }
+}
+
+// The viewer asks before it has a window; the window that follows works.
+TEST_F(LayerOnX, BoxBeforeTheFirstWindowLeavesWindowsWorking) {
+    const pid_t answer = AnswerBox("Start FullScreen?", "Escape");
+    EXPECT_EQ(MessageBoxA(NULL, "Would You Like To Run In Fullscreen Mode? ( it's ugly... )",
+                          "Start FullScreen?", MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(FinishAnswer(answer), 0);
+    BringUpContext();
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[3] = {};
+    glReadPixels(1, 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+}
+
+// SDL holds the X connection until it is shut down; that must happen before
+// the server goes.
+class SdlShutdown : public testing::Environment {
+public:
+    void TearDown() override { SDL_Quit(); }
+};
+
+const testing::Environment* const kXvfb =
+    testing::AddGlobalTestEnvironment(new XvfbEnvironment("1024x768x24"));
+const testing::Environment* const kSdl = testing::AddGlobalTestEnvironment(new SdlShutdown);
+
+}  // namespace
