@@ -12,8 +12,7 @@
 // window open, or a second time while the first request is still pending
 // (the program is stuck, in a message box say), the signal ends the program
 // at once as usual, unless the display mode is switched, which must be
-// restored first. At exit, SDL is shut down, which also puts back a switched
-// display mode.
+// restored first. A display mode still switched at exit is put back then.
 // Depends on SDL2 and POSIX signals.
 #include <errno.h>
 
@@ -68,8 +67,10 @@ void CatchTerminationSignal(int signalNumber) {
     sigaction(signalNumber, &action, nullptr);
 }
 
-void ShutDownVideo() {
-    SDL_Quit();
+// SDL stays up to the end: shutting it down would also unload the GL
+// driver before the process ends, for no gain.
+void RestoreDesktopModeAtExit() {
+    ChangeDisplaySettingsA(NULL, 0);
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ bool EnsureVideo() {
     videoState = VideoState::kReady;
     CatchTerminationSignal(SIGINT);
     CatchTerminationSignal(SIGTERM);
-    std::atexit(ShutDownVideo);
+    std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
     return true;
 }

@@ -740,15 +740,7 @@ TEST_F(LayerOnX, BoxBeforeTheFirstWindowLeavesWindowsWorking) {
     EXPECT_EQ(pixel[1], 255);
 }
 
-// SDL holds the X connection until it is shut down; that must happen before
-// the server goes.
-class SdlShutdown : public testing::Environment {
-public:
-    void TearDown() override { SDL_Quit(); }
-};
-
 const testing::Environment* const kXvfb =
     testing::AddGlobalTestEnvironment(new XvfbEnvironment("1024x768x24"));
-const testing::Environment* const kSdl = testing::AddGlobalTestEnvironment(new SdlShutdown);
 
 }  // namespace
