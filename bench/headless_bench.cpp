@@ -26,6 +26,7 @@
 #include "shell/gl_window.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "timing/frame_timer.h"
 
 namespace {
 
@@ -164,6 +165,29 @@ void BM_Frame(benchmark::State& state) {
     ApplyFloorMode(0);
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->UseRealTime();
+
+// The readout as DrawScene draws it after the terrain (its steps from the
+// second glLoadIdentity on), on top of the floor frame, against the floor
+// frame alone: the share of the frame that the text takes.
+void BM_Readout(benchmark::State& state) {
+    RunAgainstFloor(
+        state,
+        [] {
+            DrawFloorFrame();
+            glFinish();
+        },
+        [] {
+            DrawFloorFrame();
+            glLoadIdentity();
+            glTranslatef(0.0f, 0.0f, -1.0f);
+            glDisable(GL_TEXTURE_2D);
+            glColor3f(1.0f, 1.0f, 1.0f);
+            glRasterPos2f(-0.51f, 0.35f);
+            PrintText("fps: %4.0f", frameTimer.fps);
+            glFinish();
+        });
+}
+BENCHMARK(BM_Readout)->UseRealTime();
 
 // Submission alone: the rasteriser discards every primitive after vertex
 // processing, so neither setup, binning nor fragments are paid for.
