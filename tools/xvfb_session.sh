@@ -1,7 +1,8 @@
 # Sourced by scripts that drive the viewer on a private X server.
 # start_xvfb WxHxD   starts Xvfb on a free display (-displayfd), exports
 #                    DISPLAY and XVFB_PID; end_session ends it and every
-#                    process registered with track_pid, by pid.
+#                    process registered with track_pid, by pid. Xvfb also
+#                    ends when this shell dies.
 # find_window REGEX [SECONDS]  prints the id of the first top-level window
 #                    whose name matches (the X tree as xwininfo shows it).
 # hold_key WINDOW KEY [SECONDS] presses KEY, holds it, releases it: a press
@@ -28,7 +29,9 @@ start_xvfb() {
   local screen=${1:-1024x768x24} fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # Ends with this shell even when the shell is killed outright (as CTest
+  # does on a time-out), when no trap can run.
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"

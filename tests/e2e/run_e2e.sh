@@ -54,8 +54,10 @@ fail() {
 
 # Starts the viewer in the working directory, in a session of its own so
 # that whatever it forks (SDL shows message boxes from a child) can be found.
+# The processes this script starts end with it even when it is killed
+# outright (CTest's time-out), through the parent-death signal.
 start_viewer() {
-  (cd "$work" && exec setsid "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
+  (cd "$work" && exec setsid setpriv --pdeathsig TERM "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
   viewer_pid=$!
   track_pid "$viewer_pid"
 }
@@ -278,7 +280,8 @@ start_and_answer() {
 scenario_no_display() {
   local started=$SECONDS left
   use_sample_map
-  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY setsid "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY setsid setpriv --pdeathsig TERM "$zemt") \
+    >"$work/viewer.out" 2>"$work/viewer.err" &
   viewer_pid=$!
   track_pid "$viewer_pid"
   wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
@@ -420,7 +423,7 @@ scenario_missing_map() {
 # once restored it draws again.
 scenario_window_manager() {
   local id counts full_frame window_frame deadline=$((SECONDS + appear_seconds))
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  setpriv --pdeathsig TERM openbox --sm-disable >"$work/openbox.log" 2>&1 &
   track_pid $!
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     [ $SECONDS -lt $deadline ] || fail "openbox did not start" || return 1
