@@ -23,6 +23,9 @@ output_dir=$(realpath "$5")
 # shellcheck source=../../tools/xvfb_session.sh
 . "$(dirname "$0")/../../tools/xvfb_session.sh"
 
+# Only the private X servers: never a desktop the run was started from.
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
 readonly title='Zemt.exe - Debug v0.1'
 readonly title_pattern='^Zemt\.exe - Debug v0\.1$'
 readonly map_bytes=1048576
@@ -38,8 +41,21 @@ viewer_status=
 reason=
 failures=0
 
+# Ends, by pid, whatever is left in the viewer's session once the viewer
+# and the X server are gone.
+end_viewer_session() {
+  local pid
+  if [ -n "$viewer_pid" ]; then
+    for pid in $(pgrep -s "$viewer_pid" 2>/dev/null); do
+      kill -9 "$pid" 2>/dev/null || true
+    done
+  fi
+  viewer_pid=
+}
+
 cleanup() {
   end_session
+  end_viewer_session
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -465,6 +481,7 @@ run_scenario() {
   fi
   local status=$?
   end_session
+  end_viewer_session
   if [ $status -eq 0 ]; then
     echo "PASS $name: $reason"
   else
