@@ -4,9 +4,10 @@
 // windows and contexts.
 //
 // SDL fixes a window's GL framebuffer when it creates the window, so the
-// layer asks for it then: RGB with at least 8 bits per channel (5 where the
-// display has no such visual), no alpha, at least 16 depth bits, double
-// buffered, a legacy-compatible 2.1 context so that immediate mode works.
+// layer asks for it then: RGB with at least 8 bits per channel, no alpha, at
+// least 16 depth bits, double buffered, a legacy-compatible 2.1 context so
+// that immediate mode works. (Xvfb offers such visuals on its 15- and 16-bit
+// screens too.)
 // Each window then offers exactly one pixel format, number 1: what SDL
 // granted, as read back from a context of that window the first time it is
 // asked. ChoosePixelFormat returns 1 when that format has everything the
@@ -25,10 +26,10 @@
 
 namespace win32_layer {
 
-void ApplyGlAttributes(int channelBits) {
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits);
+void ApplyGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);

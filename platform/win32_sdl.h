@@ -85,11 +85,8 @@ RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, in
 // ChangeDisplaySettingsA switched to one.
 bool FullscreenModeFor(SDL_DisplayMode& mode);
 
-// GL: the attributes SDL needs before it creates a window, asking for at
-// least channelBits per colour channel. kChannelBitsToTry lists what the
-// layer asks for, best first.
-constexpr int kChannelBitsToTry[] = {8, 5};
-void ApplyGlAttributes(int channelBits);
+// GL: the attributes SDL needs before it creates a window.
+void ApplyGlAttributes();
 
 // Cursor: applies the ShowCursor count to SDL once video is up.
 void ApplyCursorVisibility();

@@ -126,19 +126,6 @@ void MoveFocus(WindowRecord* target) {
     }
 }
 
-SDL_Window* CreateSdlWindow(const char* title, const RECT& client, Uint32 flags) {
-    SDL_Window* window = nullptr;
-    for (int channelBits : kChannelBitsToTry) {
-        ApplyGlAttributes(channelBits);
-        window = SDL_CreateWindow(title, client.left, client.top, client.right - client.left,
-                                  client.bottom - client.top, flags);
-        if (window) {
-            break;
-        }
-    }
-    return window;
-}
-
 }  // namespace
 
 WindowRecord* WindowFromHandle(HWND window) {
@@ -307,7 +294,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
-    SDL_Window* sdlWindow = CreateSdlWindow(windowName ? windowName : "", client, flags);
+    ApplyGlAttributes();
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(windowName ? windowName : "", client.left, client.top,
+                         client.right - client.left, client.bottom - client.top, flags);
     if (!sdlWindow) {
         Report("cannot create a window: %s", SDL_GetError());
         return NULL;
