@@ -4,6 +4,7 @@
 // fixed table (windows with their device contexts, rendering contexts, font
 // objects), so nothing is allocated on the heap and a handle is checked by
 // finding it in its table. All of it runs on the program's one thread.
+// Depends on SDL2 and event_translation.
 #pragma once
 
 #include <SDL.h>
