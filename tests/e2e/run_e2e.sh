@@ -25,6 +25,11 @@ output_dir=$(realpath "$5")
 
 # Only the private X servers: never a desktop the run was started from.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# No leak check of a sanitizer build of the viewer here (the last setting
+# wins): closing the display unloads Mesa's driver, whose own allocations
+# then show as leaks of an unknown module that no suppression can name. The
+# tests on the twin check for leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 readonly title='Zemt.exe - Debug v0.1'
 readonly title_pattern='^Zemt\.exe - Debug v0\.1$'
