@@ -373,7 +373,6 @@ TEST_F(LayerOnX, ContextIsCurrentOnlyThroughMakeCurrent) {
 // least 16 depth bits.
 TEST_F(LayerOnX, ContextDrawsImmediateModeAndSwaps) {
     BringUpContext();
-    ShowWindow(window_, SW_SHOW);
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     EXPECT_GE(depthBits, 16);
