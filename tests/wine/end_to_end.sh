@@ -27,6 +27,8 @@
 # - Wine 8 with Mesa draws the space glyphs with no advance ("fps:60"): the
 #   readout is looked for by its white digits, not by its spacing.
 set -euo pipefail
+# A failure inside $(...) ends the script too.
+shopt -s inherit_errexit
 
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
 . "$tools/wine_env.sh"
@@ -114,22 +116,38 @@ hold() {
   xdotool keyup "$1"
 }
 
+# Answers a box with a key press, once more if the box is still there after
+# a while (it can show a moment before it has the keyboard focus). Wine's box
+# is an X window named after its caption, so its going is seen there.
+answer() {
+  local pattern=$1 key=$2 try
+  for try in 1 2; do
+    hold "$key"
+    for _ in $(seq 50); do
+      [ -z "$(xdotool search --name "$pattern" 2>/dev/null)" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "the box $pattern did not take $key"
+}
+
 viewer_window() {
   local deadline=$((SECONDS + 20)) id
   while [ $SECONDS -lt "$deadline" ]; do
-    id=$(xdotool search --name '^Zemt\.exe - Debug v0\.1$' 2>/dev/null | head -n 1)
+    id=$(xdotool search --name '^Zemt\.exe - Debug v0\.1$' 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   fail "no window titled \"Zemt.exe - Debug v0.1\""
 }
 
-size_of() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+size_of() { [ -n "$1" ] && xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
 # The client area: the window's one child, the X window that GL draws into.
 client_of() {
   local children
-  children=$(xwininfo -children -id "$1" | awk '/^ +0x/ { print $1 }')
+  children=$(xwininfo -children -id "$1" | awk '/^ +0x/ { print $1 }') ||
+    fail "window $1 went away"
   [ "$(wc -w <<<"$children")" -eq 1 ] || fail "window $1 has children: $children"
   echo "$children"
 }
@@ -182,8 +200,11 @@ expect_frames() {
 
 # $1 relative to $2 must be at least $3 and at most $4.
 expect_ratio() {
-  awk -v a="$1" -v b="$2" -v low="$3" -v high="$4" 'BEGIN { r = a / b; exit !(r >= low && r <= high) }' ||
-    fail "$5: $1 against $2, expected a ratio in $3..$4"
+  local ratio
+  ratio=$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }')
+  awk -v r="$ratio" -v low="$3" -v high="$4" 'BEGIN { exit !(r >= low && r <= high) }' ||
+    fail "$5: $1 against $2, a ratio of $ratio, expected $3..$4"
+  echo "   $5: ratio $ratio"
 }
 
 step "Xvfb 1024x768 and a Wine session in $WINEPREFIX"
@@ -203,7 +224,7 @@ if [ -n "$package" ]; then
     fail "the zip holds no Zemt.exe with a 1 MiB Data/Terrain.raw beside it"
   start_viewer "$folder"
   box_contents 'Start FullScreen?' >/dev/null
-  hold n
+  answer '^Start FullScreen\?$' n
   client=$(settle 648x507 1024x768)
   shoot "$client" package
   expect_frames package 0.2
@@ -221,7 +242,7 @@ write_terrain "$run"
 start_viewer "$run"
 expect_box 'Start FullScreen?' 'icon' "text: Would You Like To Run In Fullscreen Mode? ( it's ugly... )" \
   'button: &Yes' 'button: &No'
-hold n
+answer '^Start FullScreen\?$' n
 # 648x507: 640x480 and the frame of WS_OVERLAPPEDWINDOW with WS_EX_WINDOWEDGE.
 client=$(settle 648x507 1024x768)
 shoot "$client" windowed
@@ -249,17 +270,26 @@ shoot "$client" smaller
 expect_ratio "$(terrain_share smaller)" "$(terrain_share larger)" 0 0.95 "after Down"
 
 step "F1 switches to full screen: the display mode becomes 640x480"
+# In wireframe, so that the rebuilt window shows whether the mode was kept.
+hold q
+sleep 0.5
+shoot "$client" wireframe-windowed
 hold F1
 client=$(settle 640x480 640x480)
 shoot "$client" fullscreen
-expect_frames fullscreen 0.2
-expect_ratio "$(terrain_share fullscreen)" "$(terrain_share smaller)" 0.95 1.05 "scale kept in full screen"
+expect_frames fullscreen 0.02
+expect_ratio "$(terrain_share fullscreen)" "$(terrain_share wireframe-windowed)" 0.95 1.05 \
+  "scale and render mode kept in full screen"
 
 step "F1 again: back to the window and the desktop's mode"
 hold F1
 client=$(settle 648x507 1024x768)
+hold q
+sleep 0.5
 shoot "$client" windowed-again
 expect_frames windowed-again 0.2
+expect_ratio "$(terrain_share windowed-again)" "$(terrain_share smaller)" 0.95 1.05 \
+  "filled at the same scale in the window again"
 
 step "Escape ends the viewer with status 0"
 hold Escape
@@ -268,7 +298,7 @@ expect_exit "Escape"
 step "run 2: Yes at the start question switches the display to 640x480"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-hold Return
+answer '^Start FullScreen\?$' Return
 client=$(settle 640x480 640x480)
 shoot "$client" started-fullscreen
 expect_frames started-fullscreen 0.2
@@ -279,7 +309,7 @@ expect_exit "Escape in full screen"
 step "run 3: Escape at the start question is Wine's IDCANCEL, which is not No"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-hold Escape
+answer '^Start FullScreen\?$' Escape
 client=$(settle 640x480 640x480)
 hold Escape
 expect_exit "Escape after IDCANCEL"
@@ -288,9 +318,9 @@ step "run 4: a missing height file is reported, the viewer runs on, closing ends
 rm "$run/Data/Terrain.raw"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-hold n
+answer '^Start FullScreen\?$' n
 expect_box 'Error' "text: Height map couldn't be found" 'button: OK'
-hold Return
+answer '^Error$' Return
 client=$(settle 648x507 1024x768)
 shoot "$client" missing-file
 # The map stays all zero: a flat black sheet, and the readout over it.
