@@ -24,6 +24,9 @@
 #   Linux layer answers No. The viewer reads anything but IDNO as Yes.
 # - Windowed, the frame is the platform's: the window is larger than its
 #   640x480 client by the frame that AdjustWindowRectEx gives.
+# - Full screen: Wine's virtual desktop, like Windows, offers 640x480x16 on
+#   any screen and takes that size; the Linux layer grants the mode only
+#   where the X screen already has it.
 # - Wine 8 with Mesa draws the space glyphs with no advance ("fps:60"): the
 #   readout is looked for by its white digits, not by its spacing.
 set -euo pipefail
@@ -120,8 +123,8 @@ hold() {
 # a while (it can show a moment before it has the keyboard focus). Wine's box
 # is an X window named after its caption, so its going is seen there.
 answer() {
-  local pattern=$1 key=$2 try
-  for try in 1 2; do
+  local pattern=$1 key=$2
+  for _ in 1 2; do
     hold "$key"
     for _ in $(seq 50); do
       [ -z "$(xdotool search --name "$pattern" 2>/dev/null)" ] && return 0
