@@ -12,6 +12,8 @@
 // escapement, orientation, underline, strike-out, precisions and pitch are
 // not kept; a face name is cut at 31 characters; DeleteObject refuses a font
 // that is selected into a device context and lets the stock font be.
+// Where no installed font can be matched and rendered, wglUseFontBitmapsA
+// fails and says so once on stderr.
 // Depends on font_raster (fontconfig, FreeType, OpenGL) and SDL2's current
 // GL context.
 #include <cstring>
@@ -32,6 +34,7 @@ struct FontObject {
 
 FontObject fonts[kMaxFonts];
 FontObject systemFont = {true, {16, FW_BOLD, false, ANSI_CHARSET, 0, "System"}};
+bool glyphFailureReported = false;
 
 FontObject* FontFromHandle(HGDIOBJ object) {
     if (object == &systemFont) {
@@ -120,5 +123,16 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
     if (!font) {
         return FALSE;
     }
-    return RasterizeFontBitmaps(font->request, first, count, listBase) ? TRUE : FALSE;
+    if (!RasterizeFontBitmaps(font->request, first, count, listBase)) {
+        // The program does not look at the result: without this line, text
+        // would just be missing. Said once, not at every rebuild.
+        if (!glyphFailureReported) {
+            glyphFailureReported = true;
+            Report("no glyphs for font \"%s\": no installed font could be matched and "
+                   "rendered, text will not show",
+                   font->request.faceName);
+        }
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The real viewer given bad input, each case on its own private Xvfb: what
+# the user is shown, and that the viewer neither crashes nor hangs and ends
+# with status 0, leaving nothing behind.
+#   directory_map  the height file is a directory: one "Error" box, then a
+#                  flat black terrain with the readout
+#   huge_map       a 10 MiB height file: no box, its first MiB drawn
+#   replaced_map   the file replaced between two F1 rebuilds: the new
+#                  content shows; removed before a third: one "Error" box,
+#                  the map read before stays
+#   no_fonts       fontconfig with no font at all: the terrain without the
+#                  readout, and a line on stderr that says why
+#   dead_display   DISPLAY names a server that is not there: the viewer ends
+#                  at once with a line about the display
+#   unmapped_keys  keys that have no Windows key code (media, accented,
+#                  Cyrillic, compose): nothing happens, the viewer goes on
+#
+#   run_bad_inputs.sh ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]
+#
+# Prints one PASS or FAIL line a case; a failed case's pictures and logs are
+# kept in OUTPUT_DIR/bad-inputs-failed/NAME.
+set -uo pipefail
+
+[ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
+zemt=$(realpath "$1")
+image_stats=$(realpath "$2")
+output_dir=$(realpath "$3")
+shift 3
+chosen=("$@")
+
+# shellcheck source=viewer_session.sh
+. "$(dirname "$0")/viewer_session.sh"
+
+readonly map_bytes=1048576
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-bad-inputs.XXXXXX")
+work=
+reason=
+failures=0
+
+cleanup() {
+  end_viewer
+  end_session
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'echo "bad inputs: interrupted" >&2; exit 143' TERM INT HUP
+
+fail() {
+  reason=$*
+  return 1
+}
+
+# count_of KEY COUNTS: one figure of an image_stats line.
+count_of() {
+  sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<<"$2"
+}
+
+# grab WINDOW NAME: the window's picture as NAME.ppm, and its counts.
+grab() {
+  import -window "$1" -depth 8 "$work/$2.ppm" 2>/dev/null && "$image_stats" "$work/$2.ppm"
+}
+
+# wait_picture WINDOW NAME TEST: grabs until TEST (run with the counts as
+# $1) holds; prints the last counts; fails after a few seconds.
+wait_picture() {
+  local deadline=$((SECONDS + 8)) counts
+  while :; do
+    counts=$(grab "$1" "$2") && "$3" "$counts" && { echo "$counts"; return 0; }
+    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
+    sleep 0.2
+  done
+}
+
+black_terrain() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
+lit_terrain() { [ "$(count_of terrain "$1")" -ge 50000 ]; }
+thinner_terrain() { [ "$(count_of terrain "$1")" -lt $((before * 3 / 4)) ]; }
+lit_without_readout() { lit_terrain "$1" && [ "$(count_of white "$1")" -eq 0 ]; }
+
+flat_map() {
+  head -c "${2:-$map_bytes}" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$work/Data/$3"
+}
+
+# Boxes with this caption seen so far (each shown box is a new window).
+count_boxes() {
+  viewable_windows "^$1\$" | wc -l
+}
+
+expect_clean_exit() {
+  local left
+  wait_viewer_exit 10 || fail "$1: the viewer still runs after 10 s" || return 1
+  [ "$viewer_status" -eq 0 ] || fail "$1: exit status $viewer_status" || return 1
+  left=$(viewer_leftovers)
+  [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
+}
+
+start_windowed() {
+  start_viewer "$work" "$@"
+  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+}
+
+case_directory_map() {
+  local id counts
+  mkdir "$work/Data/Terrain.raw"
+  start_windowed || return 1
+  answer_box Error Return || fail "no \"Error\" box for a directory" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window after the \"Error\" box" || return 1
+  counts=$(wait_picture "$id" black black_terrain) || fail "not a black terrain with the readout: $counts" || return 1
+  [ "$(count_boxes Error)" -eq 0 ] || fail "a second \"Error\" box" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="one \"Error\" box, then a black terrain with the readout; status 0"
+}
+
+case_huge_map() {
+  local id counts
+  flat_map 200 $((10 * map_bytes)) Terrain.raw
+  start_windowed || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
+  counts=$(wait_picture "$id" lit lit_terrain) || fail "no terrain drawn: $counts" || return 1
+  [ -z "$(viewable_windows '^Error$')" ] || fail "an \"Error\" box for a long file" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="no box, terrain $(count_of terrain "$counts") pixels; status 0"
+}
+
+case_replaced_map() {
+  local first second third counts
+  flat_map 0 "$map_bytes" Terrain.raw
+  start_windowed || return 1
+  first=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
+  counts=$(wait_picture "$first" flat black_terrain) || fail "the flat map is not black: $counts" || return 1
+
+  # Replaced as an editor saves: a new file renamed over the old one.
+  flat_map 200 "$map_bytes" New.raw
+  mv "$work/Data/New.raw" "$work/Data/Terrain.raw"
+  press_in "$first" F1 || fail "the window never got the focus" || return 1
+  second=$(wait_new_window "$first") || fail "F1 did not rebuild the window" || return 1
+  counts=$(wait_picture "$second" replaced lit_terrain) || fail "the new map does not show after F1: $counts" || return 1
+
+  rm "$work/Data/Terrain.raw"
+  press_in "$second" F1 || fail "the full-screen window never got the focus" || return 1
+  answer_box Error Return || fail "no \"Error\" box once the file is gone" || return 1
+  third=$(wait_new_window "$second") || fail "no window after the \"Error\" box" || return 1
+  counts=$(wait_picture "$third" kept lit_terrain) || fail "the map read before is gone: $counts" || return 1
+  press_in "$third" Escape || fail "the last window never got the focus" || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="black, then the replaced map lit after F1, kept after the file went (one \"Error\" box); status 0"
+}
+
+case_no_fonts() {
+  local id counts config=$work/no-fonts.conf
+  cat >"$config" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><cachedir>$work/font-cache</cachedir></fontconfig>
+EOF
+  flat_map 200 "$map_bytes" Terrain.raw
+  start_windowed FONTCONFIG_FILE="$config" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window without fonts" || return 1
+  counts=$(wait_picture "$id" nofonts lit_without_readout) ||
+    fail "not the terrain without the readout: $counts" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_clean_exit "after Escape" || return 1
+  grep -qi font "$work/viewer.err" ||
+    fail "nothing on stderr says the readout has no font: \"$(head -c 300 "$work/viewer.err")\"" || return 1
+  reason="terrain without readout, stderr: $(grep -i -m1 font "$work/viewer.err"); status 0"
+}
+
+case_dead_display() {
+  local display=1 started=$SECONDS
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+  done
+  start_viewer "$work" -u WAYLAND_DISPLAY DISPLAY=":$display"
+  wait_viewer_exit 5 || fail "still running 5 s after start with DISPLAY=:$display" || return 1
+  [ "$viewer_status" -eq 0 ] || fail "exit status $viewer_status" || return 1
+  [ -z "$(viewer_leftovers)" ] || fail "processes left behind" || return 1
+  grep -qi display "$work/viewer.err" ||
+    fail "no word about the display on stderr: \"$(head -c 300 "$work/viewer.err")\"" || return 1
+  reason="ended in $((SECONDS - started)) s, status 0: $(grep -i -m1 display "$work/viewer.err")"
+}
+
+case_unmapped_keys() {
+  local id counts key before wire
+  flat_map 200 "$map_bytes" Terrain.raw
+  start_windowed || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
+  wait_picture "$id" before lit_terrain >/dev/null || fail "no terrain drawn" || return 1
+  for key in XF86AudioPlay XF86AudioRaiseVolume XF86Launch1 eacute Cyrillic_a Greek_omega \
+    Multi_key dead_acute ISO_Level3_Shift Hyper_L; do
+    press_in "$id" "$key" 0.05 || fail "the window lost the focus at $key" || return 1
+    running "$viewer_pid" || fail "the viewer ended at $key" || return 1
+  done
+  counts=$(wait_picture "$id" after lit_terrain) || fail "nothing drawn after the keys: $counts" || return 1
+  [ "$(viewable_windows "$viewer_title_pattern")" = "$id" ] || fail "the window changed" || return 1
+  # The keys that have a code still act: Q switches to wireframe.
+  before=$(count_of terrain "$counts")
+  press_in "$id" q || fail "the window lost the focus" || return 1
+  wire=$(wait_picture "$id" wire thinner_terrain) || fail "Q did not switch to wireframe: $before, then $wire" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_clean_exit "after Escape" || return 1
+  reason="10 keys without a code: same window, still drawing, Q still switches; Escape status 0"
+}
+
+run_case() {
+  local name=$1 screen=$2 status
+  if [ ${#chosen[@]} -gt 0 ] && [[ " ${chosen[*]} " != *" $name "* ]]; then
+    return 0
+  fi
+  reason=
+  work=$(mktemp -d "$scratch/$name.XXXXXX")
+  mkdir "$work/Data"
+  if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
+    fail "Xvfb did not start"
+    status=1
+  else
+    "case_$name"
+    status=$?
+  fi
+  end_viewer
+  end_session
+  viewer_pid=
+  unset DISPLAY
+  if [ $status -eq 0 ]; then
+    echo "PASS $name: $reason"
+  else
+    failures=$((failures + 1))
+    echo "FAIL $name: $reason"
+    mkdir -p "$output_dir/bad-inputs-failed"
+    rm -rf "$output_dir/bad-inputs-failed/$name"
+    find "$work/Data" -type f -size +64k -delete
+    cp -r "$work" "$output_dir/bad-inputs-failed/$name"
+  fi
+  rm -rf "$work"
+}
+
+mkdir -p "$output_dir"
+rm -rf "$output_dir/bad-inputs-failed"
+run_case directory_map 1024x768
+run_case huge_map 1024x768
+run_case replaced_map 640x480
+run_case no_fonts 1024x768
+run_case dead_display -
+run_case unmapped_keys 1024x768
+
+if [ $failures -ne 0 ]; then
+  echo "bad inputs: $failures case(s) failed; pictures and logs in $output_dir/bad-inputs-failed"
+  exit 1
+fi
+echo "bad inputs: all cases passed"

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real viewer under valgrind memcheck on a private 640 x 480 Xvfb: started
+# full screen, FRAMES frames with Up, Down and Q held in turn and REBUILDS
+# presses of F1 among them, then Escape. Fails on any invalid read or write,
+# use of uninitialised memory, bad free, or definitely lost block that the
+# suppressions file does not cover (Mesa, SDL, X and fontconfig internals
+# only; the viewer's and the layer's own code is never suppressed).
+#
+#   valgrind_run.sh ZEMT SOAK_PROBE MAKE_TERRAIN SUPPRESSIONS REBUILDS FRAMES [LOG]
+#
+# The full valgrind report goes to LOG (default: a temporary file, printed
+# on failure).
+set -uo pipefail
+
+[ $# -ge 6 ] || { echo "usage: $0 ZEMT SOAK_PROBE MAKE_TERRAIN SUPPRESSIONS REBUILDS FRAMES [LOG]" >&2; exit 2; }
+zemt=$(realpath "$1")
+probe=$(realpath "$2")
+make_terrain=$(realpath "$3")
+suppressions=$(realpath "$4")
+rebuilds=$5
+frames=$6
+
+# shellcheck source=viewer_session.sh
+. "$(dirname "$0")/viewer_session.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zemt-valgrind.XXXXXX")
+log=${7:-$work/valgrind.log}
+report=$work/probe
+cleanup() {
+  end_viewer
+  end_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "valgrind: interrupted" >&2; exit 143' TERM INT HUP
+
+die() {
+  echo "valgrind: FAIL: $*"
+  echo "valgrind: viewer stderr: $(head -c 400 "$work/viewer.err" 2>/dev/null)"
+  [ -f "$log" ] && tail -n 60 "$log"
+  exit 1
+}
+
+probe_frames() {
+  awk '{ print $2 }' "$report" 2>/dev/null
+}
+
+wait_frames() {
+  local deadline=$((SECONDS + 240))
+  until [ "$(probe_frames)" -ge "$1" ] 2>/dev/null; do
+    running "$viewer_pid" || die "the viewer ended while frames were awaited"
+    [ $SECONDS -lt $deadline ] || die "stuck at $(probe_frames) frames, waiting for $1"
+    sleep 0.1
+  done
+}
+
+mkdir "$work/Data"
+"$make_terrain" "$work/Data/Terrain.raw" >/dev/null || die "make_terrain failed"
+start_xvfb 640x480x24 || die "Xvfb did not start"
+started=$SECONDS
+# The driver draws on the one thread, which valgrind runs faster than many.
+viewer_wrapper=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+  --child-silent-after-fork=yes --keep-debuginfo=yes
+  --show-leak-kinds=definite --errors-for-leak-kinds=definite
+  --suppressions="$suppressions" --num-callers=30 --log-file="$log")
+# Under valgrind, SDL now and then finds its X11 video "not available" though
+# it reached the server (about one start in four here; never seen without
+# valgrind): the viewer then ends at once saying so. Such a start is tried
+# again, twice at most, and said.
+for attempt in 1 2 3; do
+  start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_SOAK_PROBE="$report"
+  answer_box 'Start FullScreen\?' Return 60 && break
+  running "$viewer_pid" && die "no start question"
+  wait_viewer_exit 10
+  grep -q 'no display' "$work/viewer.err" || die "the viewer ended before its start question"
+  [ "$attempt" -lt 3 ] || die "SDL found no X11 video in three starts"
+  echo "valgrind: start $attempt: $(grep -m1 'no display' "$work/viewer.err"); starting again"
+done
+window=$(wait_named "$viewer_title_pattern" 120) || die "no viewer window"
+wait_focus "$window" || die "the window never got the focus"
+
+keys=(Up Down q)
+per_step=$((frames / (rebuilds + 1)))
+for ((i = 0; i <= rebuilds; i++)); do
+  target=$(($(probe_frames) + per_step))
+  xdotool keydown "${keys[$((i % 3))]}" 2>/dev/null
+  wait_frames "$target"
+  xdotool keyup "${keys[$((i % 3))]}" 2>/dev/null
+  [ "$i" -lt "$rebuilds" ] || break
+  hold_key "$window" F1 0.3 2>/dev/null
+  window=$(wait_new_window "$window") || die "rebuild $((i + 1)): no new window"
+  wait_focus "$window" || die "rebuild $((i + 1)): the window never got the focus"
+done
+presented=$(probe_frames)
+hold_key "$window" Escape 0.3 2>/dev/null
+wait_viewer_exit 120 || die "still running 120 s after Escape"
+[ -z "$(viewer_leftovers)" ] || die "processes left behind: $(viewer_leftovers)"
+
+summary=$(grep -m1 'ERROR SUMMARY' "$log")
+definite=$(grep -m1 'definitely lost:' "$log")
+echo "valgrind: $rebuilds rebuilds, $presented frames in $((SECONDS - started)) s; exit status $viewer_status"
+echo "valgrind: ${summary#==*== }"
+echo "valgrind: ${definite#==*== }"
+[ "$viewer_status" -eq 0 ] || die "exit status $viewer_status (99: valgrind found errors)"
+echo "valgrind: PASS"
