@@ -12,6 +12,8 @@ cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+MAKE_TERRAIN=build/tools/make_terrain tools/windows_check.sh build-windows
+
 cmake -S . -B build-asan -DZEMT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
