@@ -166,9 +166,19 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->UseRealTime();
 
-// The readout as DrawScene draws it after the terrain (its steps from the
-// second glLoadIdentity on), on top of the floor frame, against the floor
-// frame alone: the share of the frame that the text takes.
+// The readout as DrawScene draws it after the terrain: its steps from the
+// second glLoadIdentity on.
+void DrawFloorReadout() {
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -1.0f);
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRasterPos2f(-0.51f, 0.35f);
+    PrintText("fps: %4.0f", frameTimer.fps);
+}
+
+// The floor frame with the readout on top, against the floor frame alone:
+// the share of the frame that the text takes.
 void BM_Readout(benchmark::State& state) {
     RunAgainstFloor(
         state,
@@ -178,16 +188,28 @@ void BM_Readout(benchmark::State& state) {
         },
         [] {
             DrawFloorFrame();
-            glLoadIdentity();
-            glTranslatef(0.0f, 0.0f, -1.0f);
-            glDisable(GL_TEXTURE_2D);
-            glColor3f(1.0f, 1.0f, 1.0f);
-            glRasterPos2f(-0.51f, 0.35f);
-            PrintText("fps: %4.0f", frameTimer.fps);
+            DrawFloorReadout();
             glFinish();
         });
 }
 BENCHMARK(BM_Readout)->UseRealTime();
+
+// The viewer's frame against the floor frame with the same readout: what the
+// viewer's own code adds besides the text.
+void BM_FrameBesideReadout(benchmark::State& state) {
+    RunAgainstFloor(
+        state,
+        [] {
+            DrawFloorFrame();
+            DrawFloorReadout();
+            glFinish();
+        },
+        [] {
+            DrawScene();
+            glFinish();
+        });
+}
+BENCHMARK(BM_FrameBesideReadout)->UseRealTime();
 
 // Submission alone: the rasteriser discards every primitive after vertex
 // processing, so neither setup, binning nor fragments are paid for.
