@@ -6,7 +6,8 @@
 // last translated event; a close request from SIGINT / SIGTERM, as WM_CLOSE
 // to the first window; then SDL's pending events translated by
 // event_translation (keys, size, activation, close), skipping events that
-// make no message or belong to no window of the layer. FALSE at once when
+// make no message or belong to no window of the layer (a key event that
+// names no window goes to the focus window). FALSE at once when
 // nothing is left. DispatchMessageA calls the procedure of the message's
 // window. DefWindowProcA destroys the window on WM_CLOSE and answers 0 to
 // everything else.
@@ -54,7 +55,9 @@ void TranslateNextEvent() {
         switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            record = WindowFromSdlId(event.key.windowID);
+            // Until the window system reports the focus to SDL, key events
+            // name no window; they belong to the window SetFocus chose.
+            record = event.key.windowID != 0 ? WindowFromSdlId(event.key.windowID) : FocusWindow();
             if (record && TranslateKeyEvent(event.key, messages[0])) {
                 count = 1;
             }

@@ -71,6 +71,8 @@ WindowRecord* WindowFromHandle(HWND window);
 WindowRecord* WindowFromDc(HDC dc);
 WindowRecord* WindowFromSdlId(Uint32 id);
 WindowRecord* FirstWindow();
+// The window SetFocus last gave the keyboard to, or null.
+WindowRecord* FocusWindow();
 WindowRecord* WindowAt(int index);
 HWND HandleOf(WindowRecord& record);
 HDC DcOf(WindowRecord& record);

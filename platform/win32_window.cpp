@@ -128,6 +128,10 @@ void MoveFocus(WindowRecord* target) {
 
 }  // namespace
 
+WindowRecord* FocusWindow() {
+    return focusWindow;
+}
+
 WindowRecord* WindowFromHandle(HWND window) {
     for (WindowRecord& record : windows) {
         if (record.inUse && HandleOf(record) == window) {

@@ -525,6 +525,26 @@ TEST_F(LayerOnX, PendingEventsBecomeMessagesForTheirWindow) {
     EXPECT_EQ(messages[6].message, static_cast<UINT>(WM_CLOSE));
 }
 
+// Before the window system has told SDL where the focus is, key events name
+// no window: they go to the window SetFocus chose, or nowhere.
+TEST_F(LayerOnX, KeysNamingNoWindowGoToTheFocusWindow) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    Drain();
+    SDL_Event unfocused = KeyEvent(SDL_KEYDOWN, SDLK_F1, 0);
+    ASSERT_EQ(SDL_PushEvent(&unfocused), 1);
+    EXPECT_TRUE(Drain().empty());
+
+    SetFocus(window_);
+    Drain();
+    SDL_Event focused = KeyEvent(SDL_KEYDOWN, SDLK_F1, 0);
+    ASSERT_EQ(SDL_PushEvent(&focused), 1);
+    const std::vector<MSG> messages = Drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].hwnd, window_);
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(messages[0].wParam, static_cast<WPARAM>(VK_F1));
+}
+
 TEST_F(LayerOnX, PeekWithoutRemoveLeavesTheMessage) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     Drain();
