@@ -30,8 +30,10 @@ start_xvfb() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   # Ends with this shell even when the shell is killed outright (as CTest
-  # does on a time-out), when no trap can run.
-  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # does on a time-out), when no trap can run. -noreset: by default the
+  # server resets whenever its last client leaves (each xwininfo a script
+  # polls with), and drops a client that connects meanwhile.
+  setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"

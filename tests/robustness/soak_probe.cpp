@@ -3,8 +3,7 @@
 // wrapping the SDL calls that the Win32 layer makes, and keeps the counts in
 // the file named by ZEMT_SOAK_PROBE as one fixed-width line
 //   "frames F windows W contexts C\n"
-// rewritten in place every kReportEvery frames and at every window or
-// context change. The file is opened once, before the first window, so the
+// rewritten in place at every frame and every window or context change. The file is opened once, before the first window, so the
 // probe adds no descriptor after that. Test use only.
 #include <SDL.h>
 #include <dlfcn.h>
@@ -15,8 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr unsigned long kReportEvery = 16;
 
 int reportFile = -1;
 unsigned long frames = 0;
@@ -58,7 +55,8 @@ __attribute__((constructor)) void OpenReport() {
 extern "C" {
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
-    static auto next = Next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    using Create = SDL_Window* (*)(const char*, int, int, int, int, Uint32);
+    static auto next = Next<Create>("SDL_CreateWindow");
     SDL_Window* window = next(title, x, y, w, h, flags);
     windows += window ? 1 : 0;
     Report();
@@ -90,9 +88,8 @@ void SDL_GL_DeleteContext(SDL_GLContext context) {
 void SDL_GL_SwapWindow(SDL_Window* window) {
     static auto next = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
     next(window);
-    if (++frames % kReportEvery == 0) {
-        Report();
-    }
+    ++frames;
+    Report();
 }
 
 }  // extern "C"

@@ -16,7 +16,6 @@
 // the rest. Win32 calls go to the scriptable twin.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (messages != expectedMessages) {
         Fault("wrong messages for the path kind", kind, static_cast<long long>(messages.size()));
     }
-    const std::size_t loaded = std::min(contents.size(), static_cast<std::size_t>(std::max(byteCount, 0)));
+    const std::size_t loaded =
+        std::min(contents.size(), static_cast<std::size_t>(std::max(byteCount, 0)));
     if (loaded > 0 && std::memcmp(map, contents.data(), loaded) != 0) {
         Fault("map does not hold the file's first bytes", static_cast<long long>(loaded));
     }

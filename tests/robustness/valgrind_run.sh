@@ -63,19 +63,8 @@ viewer_wrapper=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --child-silent-after-fork=yes --keep-debuginfo=yes
   --show-leak-kinds=definite --errors-for-leak-kinds=definite
   --suppressions="$suppressions" --num-callers=30 --log-file="$log")
-# Under valgrind, SDL now and then finds its X11 video "not available" though
-# it reached the server (about one start in four here; never seen without
-# valgrind): the viewer then ends at once saying so. Such a start is tried
-# again, twice at most, and said.
-for attempt in 1 2 3; do
-  start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_SOAK_PROBE="$report"
-  answer_box 'Start FullScreen\?' Return 60 && break
-  running "$viewer_pid" && die "no start question"
-  wait_viewer_exit 10
-  grep -q 'no display' "$work/viewer.err" || die "the viewer ended before its start question"
-  [ "$attempt" -lt 3 ] || die "SDL found no X11 video in three starts"
-  echo "valgrind: start $attempt: $(grep -m1 'no display' "$work/viewer.err"); starting again"
-done
+start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_SOAK_PROBE="$report"
+answer_box 'Start FullScreen\?' Return 60 || die "no start question"
 window=$(wait_named "$viewer_title_pattern" 120) || die "no viewer window"
 wait_focus "$window" || die "the window never got the focus"
 
@@ -87,13 +76,19 @@ for ((i = 0; i <= rebuilds; i++)); do
   wait_frames "$target"
   xdotool keyup "${keys[$((i % 3))]}" 2>/dev/null
   [ "$i" -lt "$rebuilds" ] || break
-  hold_key "$window" F1 0.3 2>/dev/null
+  # Frames are slow here: F1 is held until an idle pass has seen it, which
+  # has presented its frame by then, and released before it repeats.
+  target=$(($(probe_frames) + 2))
+  xdotool keydown --window "$window" F1 2>/dev/null
+  wait_frames "$target"
+  xdotool keyup F1 2>/dev/null
   window=$(wait_new_window "$window") || die "rebuild $((i + 1)): no new window"
   wait_focus "$window" || die "rebuild $((i + 1)): the window never got the focus"
 done
 presented=$(probe_frames)
-hold_key "$window" Escape 0.3 2>/dev/null
+xdotool keydown --window "$window" Escape 2>/dev/null
 wait_viewer_exit 120 || die "still running 120 s after Escape"
+xdotool keyup Escape 2>/dev/null
 [ -z "$(viewer_leftovers)" ] || die "processes left behind: $(viewer_leftovers)"
 
 summary=$(grep -m1 'ERROR SUMMARY' "$log")
