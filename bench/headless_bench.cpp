@@ -4,6 +4,8 @@
 // figure to its floor is what the viewer's own code adds.
 //
 // headless_bench --terrain=PATH [Google Benchmark flags]
+// The run works in a scratch directory of its own (the scene set-up reads
+// Data/Terrain.raw there), so give --benchmark_out an absolute path.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -395,38 +397,32 @@ bool CheckFloors() {
     return error == GL_NO_ERROR && drawn == 0 && lit > 10000 && differing < 1000;
 }
 
-class ScratchDirectory {
-public:
-    explicit ScratchDirectory(const std::string& terrain) {
-        char pattern[] = "/tmp/zemt-bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            return;
-        }
-        path_ = pattern;
-        std::error_code error;
-        std::filesystem::create_directory(path_ + "/Data", error);
-        std::filesystem::copy_file(terrain, path_ + "/" + kHeightFile, error);
-        if (error || std::filesystem::file_size(path_ + "/" + kHeightFile, error) != kMapBytes) {
-            std::fprintf(stderr, "%s is not a %d-byte height file\n", terrain.c_str(), kMapBytes);
-            return;
-        }
-        ready_ = chdir(path_.c_str()) == 0;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    bool ready() const { return ready_; }
+// The working directory of the run, holding a copy of the height file as
+// Data/Terrain.raw. Removed at exit, also when Google Benchmark ends the
+// process itself (a bad flag, no benchmark matching the filter).
+char scratchPath[] = "/tmp/zemt-bench-XXXXXX";
 
-private:
-    std::string path_;
-    bool ready_ = false;
-};
+void RemoveScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(scratchPath, ignored);
+}
+
+bool EnterScratchDirectory(const std::string& terrain) {
+    if (!mkdtemp(scratchPath)) {
+        return false;
+    }
+    std::atexit(RemoveScratchDirectory);
+    const std::string copy = std::string(scratchPath) + "/" + kHeightFile;
+    std::error_code error;
+    std::filesystem::create_directory(std::string(scratchPath) + "/Data", error);
+    std::filesystem::copy_file(terrain, copy, error);
+    if (error || std::filesystem::file_size(copy, error) != kMapBytes) {
+        std::fprintf(stderr, "%s is not a %d-byte height file\n", terrain.c_str(), kMapBytes);
+        return false;
+    }
+    return chdir(scratchPath) == 0;
+}
 
 }  // namespace
 
@@ -450,8 +446,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     terrain = std::filesystem::absolute(terrain).string();
-    ScratchDirectory scratch(terrain);
-    if (!scratch.ready()) {
+    if (!EnterScratchDirectory(terrain)) {
         return 1;
     }
     // A window on the twin: a 640 x 480 Mesa context, the scene set up and
