@@ -2,12 +2,15 @@
 # Runs a libFuzzer target for a bounded time from a seed corpus made here.
 #   run_fuzz.sh FUZZER SECONDS ARTIFACT_DIR
 # A crashing input is kept in ARTIFACT_DIR; reproduce it with
-#   FUZZER ARTIFACT_DIR/crash-...
+#   LSAN_OPTIONS=suppressions=tests/lsan.supp FUZZER ARTIFACT_DIR/crash-...
 set -euo pipefail
 
-fuzzer=$1
+fuzzer=$(realpath "$1")
 seconds=$2
-artifacts=$3
+artifacts=$(realpath -m "$3")
+# Mesa's driver keeps allocations until exit (and loses some in feedback
+# mode): the suppressions the other tests use, when none are given.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "$0")/../lsan.supp")}
 
 work=$(mktemp -d /tmp/zemt-fuzz-run-XXXXXX)
 fuzzer_pid=
