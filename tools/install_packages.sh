@@ -18,6 +18,7 @@ if [ "$purpose" = test ]; then
     googletest libgtest-dev libbenchmark-dev
     x11-apps openbox
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
+    clang libclang-rt-14-dev valgrind
   )
 fi
 
