@@ -20,8 +20,8 @@ send_delete_window=$(realpath "$3")
 image_stats=$(realpath "$4")
 output_dir=$(realpath "$5")
 
-# shellcheck source=../../tools/xvfb_session.sh
-. "$(dirname "$0")/../../tools/xvfb_session.sh"
+# shellcheck source=../viewer_session.sh
+. "$(dirname "$0")/../viewer_session.sh"
 
 # Only the private X servers: never a desktop the run was started from.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -32,146 +32,47 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 readonly title='Zemt.exe - Debug v0.1'
-readonly title_pattern='^Zemt\.exe - Debug v0\.1$'
 readonly map_bytes=1048576
-# Seconds given to a window or box to appear, and to the viewer to end.
-readonly appear_seconds=15
+# Seconds given to the viewer to end.
 readonly exit_seconds=10
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-e2e.XXXXXX")
 sample_map=$scratch/sample.raw
 work=
-viewer_pid=
-viewer_status=
 reason=
 failures=0
+# The processes this script starts end with it even when it is killed
+# outright (CTest's time-out), through the parent-death signal.
+viewer_wrapper=(setpriv --pdeathsig TERM)
 
-# Ends, by pid, whatever is left in the viewer's session once the viewer
-# and the X server are gone.
-end_viewer_session() {
-  local pid
-  if [ -n "$viewer_pid" ]; then
-    for pid in $(pgrep -s "$viewer_pid" 2>/dev/null); do
-      kill -9 "$pid" 2>/dev/null || true
-    done
-  fi
-  viewer_pid=
-}
-
-cleanup() {
-  end_session
-  end_viewer_session
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'echo "e2e: interrupted" >&2; exit 143' TERM INT HUP
+end_on_exit e2e "$scratch"
 
 fail() {
   reason=$*
   return 1
 }
 
-# ---- the viewer process -------------------------------------------------
-
-# Starts the viewer in the working directory, in a session of its own so
-# that whatever it forks (SDL shows message boxes from a child) can be found.
-# The processes this script starts end with it even when it is killed
-# outright (CTest's time-out), through the parent-death signal.
-start_viewer() {
-  (cd "$work" && exec setsid setpriv --pdeathsig TERM "$zemt") >"$work/viewer.out" 2>"$work/viewer.err" &
-  viewer_pid=$!
-  track_pid "$viewer_pid"
-}
-
-# True while the process exists and has not ended (a zombie has ended).
-running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
-}
-
-# Waits for the viewer to end and sets viewer_status; fails when it goes on
-# past the given seconds.
-wait_viewer_exit() {
-  local deadline=$((SECONDS + ${1:-$exit_seconds}))
-  while running "$viewer_pid"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-  wait "$viewer_pid"
-  viewer_status=$?
-}
-
-# Prints the pids still in the viewer's session (its children), if any.
-session_leftovers() {
-  pgrep -s "$viewer_pid" 2>/dev/null | tr '\n' ' '
-}
+# ---- the viewer and its windows ----------------------------------------
 
 expect_clean_exit() {
   local left
-  wait_viewer_exit || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
+  wait_viewer_exit "$exit_seconds" || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
   [ "$viewer_status" -eq 0 ] || fail "$1: exit status $viewer_status, expected 0" || return 1
-  left=$(session_leftovers)
+  left=$(viewer_leftovers)
   [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
-  [ -z "$(window_ids "$title_pattern")" ] || fail "$1: the viewer's window is still there" || return 1
-}
-
-# ---- windows ------------------------------------------------------------
-
-# Prints the ids of the viewable windows whose name matches, anywhere in the
-# tree (under a window manager the viewer's window is not top level).
-window_ids() {
-  local id
-  for id in $(xwininfo -root -tree 2>/dev/null |
-    awk -v re="$1" 'match($0, /"[^"]*"/) { name = substr($0, RSTART + 1, RLENGTH - 2); if (name ~ re) print $1 }'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-  done
-}
-
-# Prints the id of the first viewable window whose name matches, waiting.
-wait_window() {
-  local deadline=$((SECONDS + ${2:-$appear_seconds})) ids
-  while [ $SECONDS -lt $deadline ]; do
-    ids=$(window_ids "$1")
-    [ -n "$ids" ] && { echo "${ids%%$'\n'*}"; return 0; }
-    running "$viewer_pid" || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Prints the id of the viewer's window once there is one other than the
-# given old id (a rebuilt window has a new id).
-wait_new_viewer_window() {
-  local old=${1:-} deadline=$((SECONDS + appear_seconds)) id
-  while [ $SECONDS -lt $deadline ]; do
-    for id in $(window_ids "$title_pattern"); do
-      [ "$id" != "$old" ] && { echo "$id"; return 0; }
-    done
-    running "$viewer_pid" || return 1
-    sleep 0.1
-  done
-  return 1
+  [ -z "$(viewable_windows "$viewer_title_pattern")" ] || fail "$1: the viewer's window is still there" || return 1
 }
 
 # Answers a message box with a key (Return: the default button, Yes or OK;
-# Escape: No). The box's title is its caption.
-answer_box() {
-  local caption=$1 key=$2 box
-  box=$(wait_window "^${caption}\$") || fail "no message box \"$caption\" appeared" || return 1
-  xdotool key --window "$box" "$key" 2>/dev/null
+# Escape: No).
+expect_box() {
+  answer_box "$1" "$2" || fail "no message box \"$1\" appeared"
 }
 
 # Holds a key down in the viewer's window, as a user types: once the window
-# has the keyboard focus. SDL takes the X focus over some 200 ms later, and
-# keys before that reach it with no window, which the layer drops.
+# has the keyboard focus.
 press_key() {
-  local id=$1 deadline=$((SECONDS + 5))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ]; do
-    [ $SECONDS -lt $deadline ] || fail "window $id never got the keyboard focus" || return 1
-    sleep 0.05
-  done
-  sleep 0.3
-  hold_key "$@" 2>/dev/null
+  press_in "$@" || fail "window $1 never got the keyboard focus"
 }
 
 # Sets the globals width, height, left, top from the window's geometry
@@ -294,19 +195,16 @@ use_flat_map() {
 
 # Starts the viewer and answers its start question with a key.
 start_and_answer() {
-  start_viewer
-  answer_box 'Start FullScreen\?' "$1" || return 1
+  start_viewer "$work"
+  expect_box 'Start FullScreen\?' "$1" || return 1
 }
 
 scenario_no_display() {
   local started=$SECONDS left
   use_sample_map
-  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY setsid setpriv --pdeathsig TERM "$zemt") \
-    >"$work/viewer.out" 2>"$work/viewer.err" &
-  viewer_pid=$!
-  track_pid "$viewer_pid"
+  start_viewer "$work" -u DISPLAY -u WAYLAND_DISPLAY
   wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
-  left=$(session_leftovers)
+  left=$(viewer_leftovers)
   [ -z "$left" ] || fail "processes left behind: $left" || return 1
   grep -qi display "$work/viewer.err" ||
     fail "no word about the display on stderr: \"$(head -c 200 "$work/viewer.err")\"" || return 1
@@ -321,7 +219,7 @@ scenario_window_and_close() {
   local id counts centre sky grey
   use_flat_map 200
   start_and_answer Escape || return 1
-  id=$(wait_window "$title_pattern") || fail "no window titled \"$title\" after No" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window titled \"$title\" after No" || return 1
   check_title "$id" || return 1
   check_windowed "$id" || return 1
   counts=$(wait_terrain "$id" "$work/flat.ppm" 50000) || fail "too little terrain: $counts" || return 1
@@ -343,7 +241,7 @@ scenario_keys() {
   local id filled wire refilled grown
   use_sample_map
   start_and_answer Escape || return 1
-  id=$(wait_window "$title_pattern") || fail "no viewer window" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no viewer window" || return 1
   filled=$(wait_terrain "$id" "$work/filled.ppm" 20000) || fail "too little terrain: $filled" || return 1
   check_readout "$work/filled.ppm" || return 1
   convert "$work/filled.ppm" "$output_dir/screenshot.png" || fail "cannot write the screenshot" || return 1
@@ -376,17 +274,17 @@ scenario_fullscreen_f1() {
   local first second third
   use_sample_map
   start_and_answer Return || return 1
-  first=$(wait_window "$title_pattern") || fail "no full-screen window after Yes" || return 1
+  first=$(wait_named "$viewer_title_pattern") || fail "no full-screen window after Yes" || return 1
   check_fullscreen "$first" || return 1
   wait_terrain "$first" "$work/full.ppm" 20000 >/dev/null || fail "nothing drawn full screen" || return 1
 
   press_key "$first" F1 0.15 || return 1
-  second=$(wait_new_viewer_window "$first") || fail "F1 did not rebuild the window" || return 1
+  second=$(wait_new_window "$first") || fail "F1 did not rebuild the window" || return 1
   check_windowed "$second" || { reason="after F1: $reason"; return 1; }
   wait_terrain "$second" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn after F1" || return 1
 
   press_key "$second" F1 0.15 || return 1
-  third=$(wait_new_viewer_window "$second") || fail "a second F1 did not rebuild the window" || return 1
+  third=$(wait_new_window "$second") || fail "a second F1 did not rebuild the window" || return 1
   check_fullscreen "$third" || { reason="after the second F1: $reason"; return 1; }
   wait_terrain "$third" "$work/full2.ppm" 20000 >/dev/null || fail "nothing drawn after the second F1" || return 1
 
@@ -401,8 +299,8 @@ scenario_refused_mode_yes() {
   local id
   use_sample_map
   start_and_answer Return || return 1
-  answer_box 'Vaxi GL' Return || return 1
-  id=$(wait_window "$title_pattern") || fail "no window after Yes to windowed mode" || return 1
+  expect_box 'Vaxi GL' Return || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window after Yes to windowed mode" || return 1
   check_windowed "$id" || return 1
   wait_terrain "$id" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn" || return 1
   press_key "$id" Escape 0.15 || return 1
@@ -415,8 +313,8 @@ scenario_refused_mode_yes() {
 scenario_refused_mode_no() {
   use_sample_map
   start_and_answer Return || return 1
-  answer_box 'Vaxi GL' Escape || return 1
-  answer_box ERROR Return || return 1
+  expect_box 'Vaxi GL' Escape || return 1
+  expect_box ERROR Return || return 1
   expect_clean_exit "after \"Program Will Now Close.\"" || return 1
   reason="\"Vaxi GL\" No, then \"ERROR\": status 0, no window"
 }
@@ -427,8 +325,8 @@ scenario_refused_mode_no() {
 scenario_missing_map() {
   local id counts
   start_and_answer Escape || return 1
-  answer_box Error Return || return 1
-  id=$(wait_window "$title_pattern") || fail "no viewer window after the \"Error\" box" || return 1
+  expect_box Error Return || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no viewer window after the \"Error\" box" || return 1
   sleep 0.5
   counts=$(grab "$id" "$work/black.ppm") || fail "cannot grab the picture" || return 1
   [ "$(count_of terrain "$counts")" -eq 0 ] && [ "$(count_of other "$counts")" -eq 0 ] ||
@@ -452,11 +350,11 @@ scenario_window_manager() {
   done
   use_sample_map
   start_and_answer Return || return 1
-  id=$(wait_window "$title_pattern") || fail "no full-screen window under openbox" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no full-screen window under openbox" || return 1
   check_fullscreen "$id" || return 1
   full_frame=$(frame_extents "$id")
   press_key "$id" F1 0.15 || return 1
-  id=$(wait_new_viewer_window "$id") || fail "F1 did not rebuild the window under openbox" || return 1
+  id=$(wait_new_window "$id") || fail "F1 did not rebuild the window under openbox" || return 1
   check_windowed "$id" || { reason="after F1: $reason"; return 1; }
   window_frame=$(frame_extents "$id")
   wait_terrain "$id" "$work/before.ppm" 20000 >/dev/null || fail "nothing drawn under openbox" || return 1
@@ -466,7 +364,7 @@ scenario_window_manager() {
   xwininfo -id "$id" | grep -q 'Map State: IsUnMapped' || fail "the window was not minimised" || return 1
   running "$viewer_pid" || fail "the viewer ended while minimised" || return 1
   xdotool windowactivate "$id" 2>/dev/null || xdotool windowmap "$id"
-  [ -n "$(wait_window "$title_pattern" 5)" ] || fail "the window did not come back" || return 1
+  [ -n "$(wait_named "$viewer_title_pattern" 5)" ] || fail "the window did not come back" || return 1
   counts=$(wait_terrain "$id" "$work/after.ppm" 20000) || fail "nothing drawn after restoring: $counts" || return 1
   check_readout "$work/after.ppm" || return 1
   press_key "$id" Escape 0.15 || return 1
@@ -485,7 +383,6 @@ run_scenario() {
     "scenario_$name"
   fi
   local status=$?
-  end_session
   end_viewer_session
   if [ $status -eq 0 ]; then
     echo "PASS $name: $reason"

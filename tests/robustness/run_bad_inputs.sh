@@ -28,8 +28,8 @@ output_dir=$(realpath "$3")
 shift 3
 chosen=("$@")
 
-# shellcheck source=viewer_session.sh
-. "$(dirname "$0")/viewer_session.sh"
+# shellcheck source=../viewer_session.sh
+. "$(dirname "$0")/../viewer_session.sh"
 
 readonly map_bytes=1048576
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-bad-inputs.XXXXXX")
@@ -37,13 +37,7 @@ work=
 reason=
 failures=0
 
-cleanup() {
-  end_viewer
-  end_session
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'echo "bad inputs: interrupted" >&2; exit 143' TERM INT HUP
+end_on_exit "bad inputs" "$scratch"
 
 fail() {
   reason=$*
@@ -217,9 +211,7 @@ run_case() {
     "case_$name"
     status=$?
   fi
-  end_viewer
-  end_session
-  viewer_pid=
+  end_viewer_session
   unset DISPLAY
   if [ $status -eq 0 ]; then
     echo "PASS $name: $reason"

@@ -28,37 +28,17 @@ frames=$5
 rss_tolerance=${6:-16384}
 readonly steady_growth_kib=4096
 
-# shellcheck source=viewer_session.sh
-. "$(dirname "$0")/viewer_session.sh"
+# shellcheck source=../viewer_session.sh
+. "$(dirname "$0")/../viewer_session.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zemt-soak.XXXXXX")
 report=$work/probe
-cleanup() {
-  end_viewer
-  end_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'echo "soak: interrupted" >&2; exit 143' TERM INT HUP
+end_on_exit soak "$work"
 
 die() {
   echo "soak: FAIL: $*"
   echo "soak: viewer stderr: $(head -c 400 "$work/viewer.err" 2>/dev/null)"
   exit 1
-}
-
-probe_field() {
-  awk -v key="$1" '{ for (i = 1; i < NF; i += 2) if ($i == key) print $(i + 1) }' "$report"
-}
-
-# Waits until the viewer has presented at least the given number of frames.
-wait_frames() {
-  local deadline=$((SECONDS + 60))
-  until [ "$(probe_field frames)" -ge "$1" ] 2>/dev/null; do
-    running "$viewer_pid" || die "the viewer ended while frames were awaited"
-    [ $SECONDS -lt $deadline ] || die "stuck at $(probe_field frames) frames, waiting for $1"
-    sleep 0.02
-  done
 }
 
 # The X windows of the client that made the given one: Xvfb gives each client
@@ -90,7 +70,7 @@ answer_box 'Start FullScreen\?' Return || die "no start question"
 window=$(wait_named "$viewer_title_pattern") || die "no viewer window"
 # The first window, once it has drawn for a while: lazily made driver state
 # (shaders, glyph caches) belongs to the baseline.
-wait_frames 200
+wait_frames 200 60
 wait_focus "$window" || die "the first window never got the focus"
 measure "$window"
 first_held=$held
@@ -107,7 +87,7 @@ for ((i = 1; i <= rebuilds; i++)); do
   window=$(wait_new_window "$window") || die "rebuild $i: no new window after F1"
   wait_focus "$window" || die "rebuild $i: the new window never got the focus"
   xdotool keydown "$key" 2>/dev/null
-  wait_frames "$target"
+  wait_frames "$target" 60
   xdotool keyup "$key" 2>/dev/null
   if [ "$i" -eq $((rebuilds / 2)) ]; then
     measure "$window"
@@ -115,7 +95,7 @@ for ((i = 1; i <= rebuilds; i++)); do
     echo "soak: after $i rebuilds: $held rss-kib $rss"
   fi
 done
-wait_frames "$frames"
+wait_frames "$frames" 60
 measure "$window"
 soak_seconds=$((SECONDS - started))
 echo "soak: after $rebuilds rebuilds and $(probe_field frames) frames in ${soak_seconds} s: $held rss-kib $rss"

@@ -20,38 +20,19 @@ suppressions=$(realpath "$4")
 rebuilds=$5
 frames=$6
 
-# shellcheck source=viewer_session.sh
-. "$(dirname "$0")/viewer_session.sh"
+# shellcheck source=../viewer_session.sh
+. "$(dirname "$0")/../viewer_session.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zemt-valgrind.XXXXXX")
 log=${7:-$work/valgrind.log}
 report=$work/probe
-cleanup() {
-  end_viewer
-  end_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'echo "valgrind: interrupted" >&2; exit 143' TERM INT HUP
+end_on_exit valgrind "$work"
 
 die() {
   echo "valgrind: FAIL: $*"
   echo "valgrind: viewer stderr: $(head -c 400 "$work/viewer.err" 2>/dev/null)"
   [ -f "$log" ] && tail -n 60 "$log"
   exit 1
-}
-
-probe_frames() {
-  awk '{ print $2 }' "$report" 2>/dev/null
-}
-
-wait_frames() {
-  local deadline=$((SECONDS + 240))
-  until [ "$(probe_frames)" -ge "$1" ] 2>/dev/null; do
-    running "$viewer_pid" || die "the viewer ended while frames were awaited"
-    [ $SECONDS -lt $deadline ] || die "stuck at $(probe_frames) frames, waiting for $1"
-    sleep 0.1
-  done
 }
 
 mkdir "$work/Data"
@@ -71,21 +52,21 @@ wait_focus "$window" || die "the window never got the focus"
 keys=(Up Down q)
 per_step=$((frames / (rebuilds + 1)))
 for ((i = 0; i <= rebuilds; i++)); do
-  target=$(($(probe_frames) + per_step))
+  target=$(($(probe_field frames) + per_step))
   xdotool keydown "${keys[$((i % 3))]}" 2>/dev/null
-  wait_frames "$target"
+  wait_frames "$target" 240
   xdotool keyup "${keys[$((i % 3))]}" 2>/dev/null
   [ "$i" -lt "$rebuilds" ] || break
   # Frames are slow here: F1 is held until an idle pass has seen it, which
   # has presented its frame by then, and released before it repeats.
-  target=$(($(probe_frames) + 2))
+  target=$(($(probe_field frames) + 2))
   xdotool keydown --window "$window" F1 2>/dev/null
-  wait_frames "$target"
+  wait_frames "$target" 240
   xdotool keyup F1 2>/dev/null
   window=$(wait_new_window "$window") || die "rebuild $((i + 1)): no new window"
   wait_focus "$window" || die "rebuild $((i + 1)): the window never got the focus"
 done
-presented=$(probe_frames)
+presented=$(probe_field frames)
 xdotool keydown --window "$window" Escape 2>/dev/null
 wait_viewer_exit 120 || die "still running 120 s after Escape"
 xdotool keyup Escape 2>/dev/null
