@@ -69,16 +69,6 @@ int LitTerrainPixels() {
     return lit;
 }
 
-void ExpectNothingHeld() {
-    EXPECT_EQ(mainWindow, nullptr);
-    EXPECT_EQ(deviceContext, nullptr);
-    EXPECT_EQ(renderContext, nullptr);
-    EXPECT_EQ(twin::LiveWindowCount(), 0);
-    EXPECT_EQ(twin::LiveContextCount(), 0);
-    EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
-    EXPECT_FALSE(twin::DisplayModeChanged());
-}
-
 class BadInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -188,7 +178,7 @@ TEST_P(HeightFileCaseTest, ShowsItsMessageOnceAndDrawsWhatWasRead) {
               expected.begin());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heightData))
         << "the map holds the file's first bytes and zero after them";
-    ExpectNothingHeld();
+    ExpectWindowReleased();
 }
 
 // ---- The height file changing between rebuilds ------------------------------
@@ -230,7 +220,7 @@ TEST_F(BadInputTest, AFileReplacedBetweenTwoRebuildsShowsItsNewContent) {
     EXPECT_EQ(HeightFileMessages(), std::vector<std::string>{kNotFound});
     EXPECT_EQ(goneFrame, replacedFrame);
     EXPECT_EQ(heightData[kMapBytes - 1], kFileHeight);
-    ExpectNothingHeld();
+    ExpectWindowReleased();
 }
 
 TEST_F(BadInputTest, AMissingFileIsReportedAgainAtEveryRebuild) {
@@ -245,7 +235,7 @@ TEST_F(BadInputTest, AMissingFileIsReportedAgainAtEveryRebuild) {
 
     EXPECT_EQ(HeightFileMessages(), (std::vector<std::string>{kNotFound, kNotFound, kNotFound}));
     EXPECT_EQ(twin::CountCalls("SwapBuffers"), 5);
-    ExpectNothingHeld();
+    ExpectWindowReleased();
 }
 
 }  // namespace

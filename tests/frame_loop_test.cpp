@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr unsigned char kTerrainHeight = 200;
 constexpr int kScriptEnd = static_cast<int>(twin::kScriptEndCode);
 // What a pass sees of the scale step while the counter moves by its
 // default step: 0.001 x speedFactor.
@@ -127,31 +126,22 @@ private:
 
 void ExpectNothingHeld() {
     EXPECT_EQ(appInstance, nullptr);
-    EXPECT_EQ(mainWindow, nullptr);
-    EXPECT_EQ(deviceContext, nullptr);
-    EXPECT_EQ(renderContext, nullptr);
-    EXPECT_EQ(twin::LiveWindowCount(), 0);
-    EXPECT_EQ(twin::LiveContextCount(), 0);
-    EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
-    EXPECT_FALSE(twin::DisplayModeChanged());
+    ExpectWindowReleased();
     EXPECT_EQ(twin::CursorCount(), 0);
 }
 
-class FrameLoopTest : public ::testing::Test {
+class FrameLoopTest : public FlatTerrainTest {
 protected:
     void SetUp() override {
-        ResetViewerState();
-        scratch.WriteTerrain(std::vector<unsigned char>(kMapBytes, kTerrainHeight));
+        FlatTerrainTest::SetUp();
         trace.Start();
     }
-    void TearDown() override { ResetViewerState(); }
 
     static int RunWinMain() {
         char commandLine[] = "";
         return WinMain(NULL, NULL, commandLine, SW_SHOW);
     }
 
-    ScratchDirectory scratch;
     PassTrace trace;
 };
 

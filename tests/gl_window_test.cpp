@@ -25,7 +25,6 @@ namespace {
 // messages that window calls send.
 constexpr const char* kProcedureCall = "DefWindowProcA";
 
-constexpr unsigned char kTerrainHeight = 200;
 constexpr int kGlyphCount = 96;
 
 std::string Text(long long value) {
@@ -98,29 +97,20 @@ std::vector<GLfloat> Identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-void ExpectNothingHeld() {
-    EXPECT_EQ(appInstance, nullptr);
-    EXPECT_EQ(mainWindow, nullptr);
-    EXPECT_EQ(deviceContext, nullptr);
-    EXPECT_EQ(renderContext, nullptr);
-    EXPECT_EQ(twin::LiveWindowCount(), 0);
-    EXPECT_EQ(twin::LiveContextCount(), 0);
+// Everything but the module instance, which a bring-up that fails before
+// it creates its window keeps.
+void ExpectReleasedButInstance() {
+    ExpectWindowReleased();
     EXPECT_FALSE(twin::ContextCurrent());
-    EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
-    EXPECT_FALSE(twin::DisplayModeChanged());
     EXPECT_EQ(twin::CursorCount(), 0);
 }
 
-class GlWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetViewerState();
-        scratch.WriteTerrain(std::vector<unsigned char>(kMapBytes, kTerrainHeight));
-    }
-    void TearDown() override { ResetViewerState(); }
+void ExpectNothingHeld() {
+    EXPECT_EQ(appInstance, nullptr);
+    ExpectReleasedButInstance();
+}
 
-    ScratchDirectory scratch;
-};
+class GlWindowTest : public FlatTerrainTest {};
 
 class GlWindowModeTest : public GlWindowTest, public ::testing::WithParamInterface<Mode> {};
 
@@ -355,15 +345,7 @@ TEST_P(BringUpFailureTest, ReleasesWhatWasMadeThenReportsAndReturnsFalse) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], (twin::Call{"MessageBoxA", {"NULL", failure.message, "ERROR", "48"}}));
 
-    EXPECT_EQ(mainWindow, nullptr);
-    EXPECT_EQ(deviceContext, nullptr);
-    EXPECT_EQ(renderContext, nullptr);
-    EXPECT_EQ(twin::LiveWindowCount(), 0);
-    EXPECT_EQ(twin::LiveContextCount(), 0);
-    EXPECT_FALSE(twin::ContextCurrent());
-    EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
-    EXPECT_FALSE(twin::DisplayModeChanged());
-    EXPECT_EQ(twin::CursorCount(), 0);
+    ExpectReleasedButInstance();
     if (failure.fromWindowCreation) {
         EXPECT_EQ(appInstance, nullptr);
         EXPECT_EQ(twin::CallsTo("UnregisterClassA").back(),

@@ -35,6 +35,16 @@ void ResetViewerState() {
     fontListBase = 0;
 }
 
+void ExpectWindowReleased() {
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(deviceContext, nullptr);
+    EXPECT_EQ(renderContext, nullptr);
+    EXPECT_EQ(twin::LiveWindowCount(), 0);
+    EXPECT_EQ(twin::LiveContextCount(), 0);
+    EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
+    EXPECT_FALSE(twin::DisplayModeChanged());
+}
+
 ScratchDirectory::ScratchDirectory() {
     char pattern[] = "/tmp/zemt-test-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -65,3 +75,10 @@ void ScratchDirectory::WriteFile(const std::string& name,
 void ScratchDirectory::WriteTerrain(const std::vector<unsigned char>& bytes) const {
     WriteFile("Data/Terrain.raw", bytes);
 }
+
+void FlatTerrainTest::SetUp() {
+    ResetViewerState();
+    scratch.WriteTerrain(std::vector<unsigned char>(kMapBytes, kTerrainHeight));
+}
+
+void FlatTerrainTest::TearDown() { ResetViewerState(); }
