@@ -64,15 +64,6 @@ ContextRecord* ContextFromHandle(HGLRC context) {
     return nullptr;
 }
 
-ContextRecord* FreeContextSlot() {
-    for (ContextRecord& record : contexts) {
-        if (!record.inUse) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
 // Creating a context makes it current in SDL; the caller's current context
 // is put back afterwards.
 struct CurrentContext {
@@ -176,7 +167,7 @@ BOOL WINAPI SwapBuffers(HDC dc) {
 
 HGLRC WINAPI wglCreateContext(HDC dc) {
     WindowRecord* window = WindowWithFormat(dc);
-    ContextRecord* record = FreeContextSlot();
+    ContextRecord* record = FreeSlot(contexts);
     if (!window || !record) {
         return NULL;
     }

@@ -9,12 +9,25 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 #include "platform/event_translation.h"
 #include "platform/win32.h"
 
 namespace win32_layer {
 
 constexpr int kMaxWindows = 4;
+
+// The first entry of a fixed table that is not in use, or null when all are.
+template <typename Record, std::size_t kCount>
+Record* FreeSlot(Record (&table)[kCount]) {
+    for (Record& record : table) {
+        if (!record.inUse) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
 
 // The one pixel format a window offers: what SDL granted for the GL
 // attributes the layer sets before creating it.

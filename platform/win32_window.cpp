@@ -97,15 +97,6 @@ bool ClassHasWindows(int classIndex) {
     return false;
 }
 
-WindowRecord* FreeWindowSlot() {
-    for (WindowRecord& record : windows) {
-        if (!record.inUse) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
 HWND HandleOrNull(WindowRecord* record) {
     return record ? HandleOf(*record) : NULL;
 }
@@ -280,7 +271,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (classIndex < 0 || parent || menu || !EnsureVideo()) {
         return NULL;
     }
-    WindowRecord* record = FreeWindowSlot();
+    WindowRecord* record = FreeSlot(windows);
     if (!record) {
         return NULL;
     }
