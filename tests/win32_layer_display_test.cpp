@@ -143,6 +143,20 @@ protected:
 
     SDL_Window* SdlWindow() { return win32_layer::WindowFromHandle(window_)->sdlWindow; }
 
+    // The SDL window has the viewer's client size and its corner at x, y.
+    void ExpectClientPlacedAt(int expectedX, int expectedY) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(SdlWindow(), &width, &height);
+        EXPECT_EQ(width, kClientWidth);
+        EXPECT_EQ(height, kClientHeight);
+        int x = -1;
+        int y = -1;
+        SDL_GetWindowPosition(SdlWindow(), &x, &y);
+        EXPECT_EQ(x, expectedX);
+        EXPECT_EQ(y, expectedY);
+    }
+
     // Takes every message the layer has for now.
     std::vector<MSG> Drain() {
         std::vector<MSG> messages;
@@ -162,16 +176,7 @@ protected:
 
 TEST_F(LayerOnX, WindowedViewerHasAClientOf640x480BelowItsFrame) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(SdlWindow(), &width, &height);
-    EXPECT_EQ(width, kClientWidth);
-    EXPECT_EQ(height, kClientHeight);
-    int x = -1;
-    int y = -1;
-    SDL_GetWindowPosition(SdlWindow(), &x, &y);
-    EXPECT_EQ(x, 4);
-    EXPECT_EQ(y, 23);
+    ExpectClientPlacedAt(4, 23);
     const Uint32 flags = SDL_GetWindowFlags(SdlWindow());
     EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
@@ -218,16 +223,7 @@ TEST_F(LayerOnX, WindowRefusedAtCreationIsDestroyed) {
 
 TEST_F(LayerOnX, PopupWithoutModeSwitchIsBorderlessAtTheCorner) {
     ASSERT_NE(CreateViewerWindow(WS_POPUP, WS_EX_APPWINDOW), nullptr);
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(SdlWindow(), &width, &height);
-    EXPECT_EQ(width, kClientWidth);
-    EXPECT_EQ(height, kClientHeight);
-    int x = -1;
-    int y = -1;
-    SDL_GetWindowPosition(SdlWindow(), &x, &y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
+    ExpectClientPlacedAt(0, 0);
     const Uint32 flags = SDL_GetWindowFlags(SdlWindow());
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
