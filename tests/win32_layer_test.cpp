@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,56 +374,54 @@ int ExerciseWithoutDisplay(const char* expectedReason) {
     return failures == 0 ? 0 : 1;
 }
 
-TEST_F(NoDisplay, NoDisplayVariables) {
+// An environment variable to set for a run, or to unset when value is null.
+struct EnvironmentChange {
+    const char* name;
+    const char* value;
+};
+
+// Runs the exercise in a child process with the environment changed in order.
+void ExpectExerciseWithout(std::initializer_list<EnvironmentChange> changes,
+                           const char* expectedReason) {
     EXPECT_EXIT(
         {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            std::exit(ExerciseWithoutDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set"));
+            for (const EnvironmentChange& change : changes) {
+                if (change.value) {
+                    setenv(change.name, change.value, 1);
+                } else {
+                    unsetenv(change.name);
+                }
+            }
+            std::exit(ExerciseWithoutDisplay(expectedReason));
         },
         testing::ExitedWithCode(0), "");
 }
 
+TEST_F(NoDisplay, NoDisplayVariables) {
+    ExpectExerciseWithout({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+                          "neither DISPLAY nor WAYLAND_DISPLAY is set");
+}
+
 TEST_F(NoDisplay, EmptyDisplayVariables) {
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", "", 1);
-            setenv("WAYLAND_DISPLAY", "", 1);
-            std::exit(ExerciseWithoutDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set"));
-        },
-        testing::ExitedWithCode(0), "");
+    ExpectExerciseWithout({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                          "neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
 // SDL would carry on with a driver that shows nothing; the layer does not.
 TEST_F(NoDisplay, DummyVideoDriver) {
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", ":424242", 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            std::exit(ExerciseWithoutDisplay("only its dummy video driver"));
-        },
-        testing::ExitedWithCode(0), "");
+    ExpectExerciseWithout({{"DISPLAY", ":424242"}, {"SDL_VIDEODRIVER", "dummy"}},
+                          "only its dummy video driver");
 }
 
 TEST_F(NoDisplay, OffscreenVideoDriver) {
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", ":424242", 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            std::exit(ExerciseWithoutDisplay("only its offscreen video driver"));
-        },
-        testing::ExitedWithCode(0), "");
+    ExpectExerciseWithout({{"DISPLAY", ":424242"}, {"SDL_VIDEODRIVER", "offscreen"}},
+                          "only its offscreen video driver");
 }
 
 TEST_F(NoDisplay, UnreachableDisplay) {
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", ":424242", 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            std::exit(ExerciseWithoutDisplay("no display: "));
-        },
-        testing::ExitedWithCode(0), "");
+    ExpectExerciseWithout(
+        {{"DISPLAY", ":424242"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
+        "no display: ");
 }
 
 // The viewer itself, with no display: it ends through its own failure path
