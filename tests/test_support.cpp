@@ -65,11 +65,14 @@ ScratchDirectory::~ScratchDirectory() {
 void ScratchDirectory::WriteFile(const std::string& name,
                                  const std::vector<unsigned char>& bytes) const {
     std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
-    if (!file || (!bytes.empty() &&
-                  std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())) {
+    if (!file) {
+        throw std::runtime_error("cannot create " + name);
+    }
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) {
         throw std::runtime_error("cannot write " + name);
     }
-    std::fclose(file);
 }
 
 void ScratchDirectory::WriteTerrain(const std::vector<unsigned char>& bytes) const {
