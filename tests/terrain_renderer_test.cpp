@@ -10,16 +10,13 @@
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/capture_view.h"
 #include "tests/gl_scene_fixture.h"
 
 namespace {
 
 constexpr int kQuadsPerSide = 64;
 constexpr int kQuadCount = kQuadsPerSide * kQuadsPerSide;
-// Feedback window coordinates span this many units along each axis, so that
-// grid coordinates come back unchanged: x as window x, height as window y,
-// z from the depth value.
-constexpr double kCaptureSpan = 2048.0;
 
 struct Vertex {
     long x;
@@ -54,15 +51,6 @@ void FillRandomMap(unsigned seed) {
     }
 }
 
-// An orthographic view in which window coordinates are grid coordinates.
-void SetCaptureView() {
-    glViewport(0, 0, static_cast<GLsizei>(kCaptureSpan), static_cast<GLsizei>(kCaptureSpan));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kCaptureSpan, 0, kCaptureSpan, -kCaptureSpan, kCaptureSpan);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 // A feedback stream parsed into its tokens' vertices.
 struct Stream {

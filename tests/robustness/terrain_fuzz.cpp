@@ -33,12 +33,10 @@
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/capture_view.h"
 
 namespace {
 
-// Window coordinates span this many units, so that feedback gives grid
-// coordinates back: x as window x, height as window y, z from the depth.
-constexpr double kCaptureSpan = 2048.0;
 constexpr int kVertexFloats = 7;  // GL_3D_COLOR in RGBA mode
 // Longest file an input can ask for: past the map, so the loader's cut at
 // byteCount is exercised.
@@ -68,15 +66,6 @@ unsigned inputsRun = 0;
 void RemoveScratch() {
     std::error_code ignored;
     std::filesystem::remove_all(scratchPath, ignored);
-}
-
-void SetCaptureView() {
-    glViewport(0, 0, static_cast<GLsizei>(kCaptureSpan), static_cast<GLsizei>(kCaptureSpan));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kCaptureSpan, 0, kCaptureSpan, -kCaptureSpan, kCaptureSpan);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 void RemovePath() {

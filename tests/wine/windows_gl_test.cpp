@@ -17,6 +17,7 @@
 #include "shell/gl_window.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/capture_view.h"
 #include "tests/wine/windows_test_support.h"
 #include "timing/frame_timer.h"
 
@@ -24,9 +25,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kQuadCount = 64 * 64;
-// An orthographic capture view this many units wide gives grid coordinates
-// back as window coordinates: x as x, height as y, z from the depth.
-constexpr double kCaptureSpan = 2048.0;
 constexpr std::size_t kVertexFloats = 7;  // GL_3D_COLOR in RGBA mode
 
 struct FeedbackVertex {
@@ -76,15 +74,6 @@ Feedback CaptureFeedback(Draw draw) {
         }
     }
     return feedback;
-}
-
-void SetCaptureView() {
-    glViewport(0, 0, static_cast<GLsizei>(kCaptureSpan), static_cast<GLsizei>(kCaptureSpan));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kCaptureSpan, 0, kCaptureSpan, -kCaptureSpan, kCaptureSpan);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 float ClampedGrey(int height) {
