@@ -9,8 +9,8 @@
 // a WS_POPUP window that already exists), which then covers exactly that
 // mode. ChangeDisplaySettingsA(NULL, 0) goes back to the desktop's mode by
 // taking those windows out of full screen. The signal handler is told while
-// the display is away from the desktop's mode, and SDL's shutdown at exit
-// restores it as well.
+// the display is away from the desktop's mode, and an exit handler restores
+// it as well.
 // Limits: the primary display only; every change is temporary, as with
 // CDS_FULLSCREEN; width and height must both be given; the refresh rate is
 // the display's choice; the mode list is SDL's (on Xvfb, only the screen's
