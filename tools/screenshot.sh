@@ -11,9 +11,9 @@ start_xvfb 1024x768x24
 build/Zemt &
 track_pid $!
 box=$(find_window '^Start FullScreen\?$' 10) || { echo "the start question did not appear" >&2; exit 1; }
-xdotool key --window "$box" Escape
+xdotool key --window "$box" Escape 2>/dev/null
 window=$(find_window '^Zemt\.exe - Debug v0\.1$' 10) || { echo "the viewer window did not appear" >&2; exit 1; }
 sleep 2
 import -window "$window" "$out"
-hold_key "$window" Escape
+hold_key "$window" Escape 2>/dev/null
 wait "${session_pids[0]}" || true
