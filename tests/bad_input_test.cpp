@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "shell/gl_window.h"
 #include "shell/window_events.h"
 #include "terrain/height_map.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
 #include "tests/gl_scene_fixture.h"
 

@@ -1,5 +1,5 @@
 // SDL events as the Win32 messages the viewer's window procedure reads.
-#include "platform/event_translation.h"
+#include "platform/sdl/event_translation.h"
 
 #include <gtest/gtest.h>
 

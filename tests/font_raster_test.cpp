@@ -1,7 +1,7 @@
 // The glyph rasteriser against real fontconfig, FreeType and Mesa: lists are
 // compiled in a headless context, drawn at a raster position and read back.
-#include "platform/font_raster.h"
-#include "platform/headless_gl.h"
+#include "platform/fonts/font_raster.h"
+#include "platform/headless/headless_gl.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "scene/frame_composition.h"
 #include "shell/frame_loop.h"
 #include "shell/gl_window.h"

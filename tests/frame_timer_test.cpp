@@ -7,7 +7,7 @@
 #include <ostream>
 #include <type_traits>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "tests/test_support.h"
 #include "timing/frame_timer.h"
 

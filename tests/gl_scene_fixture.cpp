@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "shell/gl_window.h"
 #include "tests/test_support.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
 #include "shell/frame_loop.h"
 #include "shell/gl_window.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "terrain/height_map.h"
 #include "tests/test_support.h"
 

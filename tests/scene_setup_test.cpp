@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
 #include "scene/scene_setup.h"
 #include "terrain/height_map.h"

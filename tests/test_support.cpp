@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
 #include "scene/frame_composition.h"
 #include "shell/gl_window.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 #include "tests/xvfb_server.h"
 
 extern "C" {

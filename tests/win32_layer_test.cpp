@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 extern char** environ;
 

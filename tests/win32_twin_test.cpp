@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_gl.h"
+#include "platform/headless/headless_gl.h"
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "shell/window_events.h"
 #include "tests/test_support.h"
 

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_gl.h"
+#include "platform/headless/headless_gl.h"
 #include "platform/win32.h"
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"

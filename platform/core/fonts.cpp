@@ -18,8 +18,8 @@
 // GL context.
 #include <cstring>
 
-#include "platform/font_raster.h"
-#include "platform/win32_sdl.h"
+#include "platform/fonts/font_raster.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "platform/event_translation.h"
+#include "platform/sdl/event_translation.h"
 #include "platform/win32.h"
 
 namespace win32_layer {

@@ -16,7 +16,7 @@
 // the display's choice; the mode list is SDL's (on Xvfb, only the screen's
 // own size).
 // Depends on SDL2.
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace {
 

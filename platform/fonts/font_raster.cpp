@@ -2,7 +2,7 @@
 // display list per code. Everything is made and released within one call: a
 // private fontconfig configuration (so FONTCONFIG_FILE is honoured at each
 // call), one FreeType library and face, one row buffer.
-#include "platform/font_raster.h"
+#include "platform/fonts/font_raster.h"
 
 #include <GL/gl.h>
 #include <fontconfig/fontconfig.h>

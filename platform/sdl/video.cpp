@@ -23,7 +23,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace win32_layer {
 namespace {

@@ -11,7 +11,7 @@
 // modal to the owner window when it is one of the layer's, else to nothing;
 // the text is taken as UTF-8, so ASCII shows as written.
 // Depends on SDL2 (brought up lazily, so a box may come before any window).
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_twin.h"
+#include "platform/twin/win32_twin.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <map>
 #include <ostream>
 
-#include "platform/font_raster.h"
-#include "platform/headless_gl.h"
+#include "platform/fonts/font_raster.h"
+#include "platform/headless/headless_gl.h"
 
 namespace twin {
 

@@ -2,7 +2,7 @@
 // messages, for the real Win32 layer's PeekMessageA. Pure functions over
 // SDL's event structures; limits and the mapping rules are in the header.
 // Depends on SDL2's event and key definitions only (no SDL call).
-#include "platform/event_translation.h"
+#include "platform/sdl/event_translation.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // WM_QUIT, and several PostQuitMessage calls leave one WM_QUIT with the last
 // code. No heap allocation of its own.
 // Depends on SDL2 and event_translation.
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace {
 

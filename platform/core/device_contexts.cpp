@@ -22,7 +22,7 @@
 // (SDL's rule) and leaves the swap interval as the driver has it; at most 4
 // contexts.
 // Depends on SDL2 and its OpenGL support.
-#include "platform/win32_sdl.h"
+#include "platform/sdl/sdl_driver.h"
 
 namespace win32_layer {
 
