@@ -31,9 +31,7 @@ WPARAM Pack(unsigned low, unsigned high) {
     return static_cast<WPARAM>(low | (high << 16));
 }
 
-std::string Text(long long value) {
-    return std::to_string(value);
-}
+using twin::Text;
 
 std::vector<unsigned char> ReadFrame() {
     std::vector<unsigned char> pixels(kWindowWidth * kWindowHeight * 4);
@@ -205,8 +203,9 @@ TEST_P(StartQuestionTest, OpensAWindowOrSwitchesTheDisplayMode) {
     } else {
         EXPECT_EQ(window.style,
                   static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-        EXPECT_EQ(window.width, 640 + twin::kFrameLeft + twin::kFrameRight);
-        EXPECT_EQ(window.height, 480 + twin::kFrameTop + twin::kFrameBottom);
+        // Win32's frame: a 4-pixel sizing border and a 19-pixel caption.
+        EXPECT_EQ(window.width, 648);
+        EXPECT_EQ(window.height, 507);
         EXPECT_EQ(twin::CountCalls("ChangeDisplaySettingsA"), 0);
     }
     ExpectNothingHeld();

@@ -27,15 +27,8 @@ constexpr const char* kProcedureCall = "DefWindowProcA";
 
 constexpr int kGlyphCount = 96;
 
-std::string Text(long long value) {
-    return std::to_string(value);
-}
-
-// A handle, or a resource number in pointer's clothing, as the twin writes it.
-template <typename Handle>
-std::string HandleText(Handle handle) {
-    return handle ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(handle)) : "NULL";
-}
+using twin::HandleText;
+using twin::Text;
 
 struct Mode {
     const char* name;
@@ -50,8 +43,9 @@ const Mode kWindowed{"Windowed",
                      false,
                      WS_EX_APPWINDOW | WS_EX_WINDOWEDGE,
                      WS_OVERLAPPEDWINDOW,
-                     kWindowWidth + twin::kFrameLeft + twin::kFrameRight,
-                     kWindowHeight + twin::kFrameTop + twin::kFrameBottom};
+                     // Win32's frame: a 4-pixel sizing border and a 19-pixel caption.
+                     kWindowWidth + 8,
+                     kWindowHeight + 27};
 const Mode kFullScreen{"FullScreen", true, WS_EX_APPWINDOW, WS_POPUP, kWindowWidth, kWindowHeight};
 
 void PrintTo(const Mode& mode, std::ostream* stream) {
@@ -128,8 +122,8 @@ TEST_P(GlWindowModeTest, BringUpMakesEveryCallInOrderWithItsValues) {
     std::vector<twin::Call> expected = {
         {"GetModuleHandleA", {"NULL"}},
         {"RegisterClassA",
-         {"OpenGL", Text(CS_HREDRAW | CS_VREDRAW | CS_OWNDC), instance, HandleText(twin::kStockIcon),
-          HandleText(twin::kStockCursor), "NULL", "NULL", "0", "0"}},
+         {"OpenGL", Text(CS_HREDRAW | CS_VREDRAW | CS_OWNDC), instance, HandleText(twin::StockIcon()),
+          HandleText(twin::StockCursor()), "NULL", "NULL", "0", "0"}},
     };
     if (mode.fullscreen) {
         expected.push_back({"ChangeDisplaySettingsA",
@@ -147,7 +141,10 @@ TEST_P(GlWindowModeTest, BringUpMakesEveryCallInOrderWithItsValues) {
         {"ChoosePixelFormat",
          {dc, "40", "1", Text(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
           Text(PFD_TYPE_RGBA), "16", "16", Text(PFD_MAIN_PLANE)}},
-        {"SetPixelFormat", {dc, Text(twin::kPixelFormat), "40"}},
+        {"SetPixelFormat",
+         {dc, Text(twin::kPixelFormat), "40", "1",
+          Text(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER), Text(PFD_TYPE_RGBA),
+          "16", "16", Text(PFD_MAIN_PLANE)}},
         {"wglCreateContext", {dc}},
         {"wglMakeCurrent", {dc, rc}},
         {"ShowWindow", {window, Text(SW_SHOW)}},

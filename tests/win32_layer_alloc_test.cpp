@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
 #include "tests/xvfb_server.h"
 
@@ -128,7 +129,7 @@ protected:
         if (throughLayer) {
             Counted([&] { return SwapBuffers(dc_); }, swaps_);
         } else {
-            SDL_Window* sdlWindow = win32_layer::WindowFromHandle(window_)->sdlWindow;
+            SDL_Window* sdlWindow = core::WindowFromHandle(window_)->driverWindow->sdlWindow;
             Counted([&] { SDL_GL_SwapWindow(sdlWindow); return TRUE; }, driverSwaps_);
         }
     }
@@ -146,7 +147,7 @@ protected:
     void PushKey(Uint32 type) {
         SDL_Event event{};
         event.key.type = type;
-        event.key.windowID = win32_layer::WindowFromHandle(window_)->sdlId;
+        event.key.windowID = core::WindowFromHandle(window_)->driverWindow->sdlId;
         event.key.keysym.sym = SDLK_UP;
         SDL_PushEvent(&event);
     }

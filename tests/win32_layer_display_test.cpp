@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
 #include "tests/xvfb_server.h"
 
@@ -141,7 +142,7 @@ protected:
         ASSERT_TRUE(wglMakeCurrent(dc_, context_));
     }
 
-    SDL_Window* SdlWindow() { return win32_layer::WindowFromHandle(window_)->sdlWindow; }
+    SDL_Window* SdlWindow() { return core::WindowFromHandle(window_)->driverWindow->sdlWindow; }
 
     // The SDL window has the viewer's client size and its corner at x, y.
     void ExpectClientPlacedAt(int expectedX, int expectedY) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/sdl/sdl_driver.h"
+#include "platform/core/win32_core.h"
 
 extern char** environ;
 
@@ -100,7 +100,7 @@ TEST(Frame, WindowCreationInvertsTheAdjustment) {
         SCOPED_TRACE(frame.name);
         RECT outer = Rect(0, 0, 640, 480);
         AdjustWindowRectEx(&outer, frame.style, FALSE, frame.exStyle);
-        const RECT client = win32_layer::ClientRectFromOuter(
+        const RECT client = core::ClientRectFromOuter(
             frame.style, frame.exStyle, 0, 0, outer.right - outer.left, outer.bottom - outer.top);
         EXPECT_EQ(client.right - client.left, 640);
         EXPECT_EQ(client.bottom - client.top, 480);
@@ -110,7 +110,7 @@ TEST(Frame, WindowCreationInvertsTheAdjustment) {
 }
 
 TEST(Frame, OuterSizeSmallerThanTheFrameGivesAOnePixelClient) {
-    const RECT client = win32_layer::ClientRectFromOuter(WS_OVERLAPPEDWINDOW, 0, 10, 20, 5, 5);
+    const RECT client = core::ClientRectFromOuter(WS_OVERLAPPEDWINDOW, 0, 10, 20, 5, 5);
     EXPECT_EQ(client.left, 14);
     EXPECT_EQ(client.top, 43);
     EXPECT_EQ(client.right - client.left, 1);

@@ -1,4 +1,6 @@
-// The behaviour of the scriptable twin that the shell tests build on.
+// The behaviour of the scriptable twin that the shell tests build on: its
+// recording, failure injection and hooks, and the headless driver's real
+// GL, glyphs and scripts. The Win32 rules themselves are the contract tests'.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,27 +13,16 @@
 
 namespace {
 
-// The twin looks at no member of the request.
+// Asks for nothing the headless driver lacks.
 const PIXELFORMATDESCRIPTOR kRequest{};
 
-std::vector<std::string> sentMessages;
-
-LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    sentMessages.push_back(std::to_string(message) + ":" + std::to_string(wParam) + ":" +
-                           std::to_string(lParam));
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::string Sent(UINT message, WPARAM wParam, LPARAM lParam) {
-    return std::to_string(message) + ":" + std::to_string(wParam) + ":" + std::to_string(lParam);
 }
 
 class TwinTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetViewerState();
-        sentMessages.clear();
-    }
+    void SetUp() override { ResetViewerState(); }
     void TearDown() override { ResetViewerState(); }
 
     static HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(0x400000); }
@@ -40,7 +31,7 @@ protected:
         WNDCLASSA windowClass;
         std::memset(&windowClass, 0, sizeof windowClass);
         windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = RecordingProcedure;
+        windowClass.lpfnWndProc = Procedure;
         windowClass.hInstance = instance;
         windowClass.lpszClassName = name;
         ASSERT_NE(RegisterClassA(&windowClass), 0);
@@ -53,17 +44,39 @@ protected:
 };
 
 TEST_F(TwinTest, FailLetsTheFirstCallsSucceedThenFailsTheGivenNumberOfTimes) {
-    twin::Fail("SetFocus", 2, 1);
-    const HWND window = reinterpret_cast<HWND>(0x10);
+    twin::Fail("GetModuleHandleA", 2, 1);
     std::vector<bool> results;
     for (int i = 0; i < 5; ++i) {
-        results.push_back(SetFocus(window) != NULL);
+        results.push_back(GetModuleHandleA(NULL) != NULL);
     }
     EXPECT_EQ(results, (std::vector<bool>{true, true, false, true, true}));
 
-    twin::Fail("SetFocus");
-    EXPECT_EQ(SetFocus(window), nullptr);
-    EXPECT_EQ(SetFocus(window), nullptr);
+    twin::Fail("GetModuleHandleA");
+    EXPECT_EQ(GetModuleHandleA(NULL), nullptr);
+    EXPECT_EQ(GetModuleHandleA(NULL), nullptr);
+}
+
+// One formatter per argument type: numbers, texts, resource numbers,
+// handles, and the members of the structures the viewer passes.
+TEST_F(TwinTest, CallsAreRecordedWithTheirArgumentsAsText) {
+    Register("Twin", Instance());
+    RECT rect{0, 0, 640, 480};
+    AdjustWindowRectEx(&rect, WS_POPUP, FALSE, WS_EX_APPWINDOW);
+    LoadIconA(NULL, IDI_WINLOGO);
+    ChangeDisplaySettingsA(NULL, 0);
+    MSG message;
+    PeekMessageA(&message, NULL, 0, 0, PM_REMOVE);
+    const std::vector<twin::Call> expected = {
+        {"RegisterClassA",
+         {"Twin", twin::Text(CS_OWNDC), twin::HandleText(Instance()), "NULL", "NULL", "NULL",
+          "NULL", "0", "0"}},
+        {"AdjustWindowRectEx",
+         {"0", "0", "640", "480", twin::Text(WS_POPUP), "0", twin::Text(WS_EX_APPWINDOW)}},
+        {"LoadIconA", {"NULL", "#32517"}},
+        {"ChangeDisplaySettingsA", {"NULL", "0"}},
+        {"PeekMessageA", {"NULL", "0", "0", twin::Text(PM_REMOVE)}},
+    };
+    EXPECT_EQ(twin::Calls(), expected);
 }
 
 TEST_F(TwinTest, HooksRunAfterTheCallIsRecordedAndBeforeItActs) {
@@ -90,55 +103,13 @@ TEST_F(TwinTest, HooksRunAfterTheCallIsRecordedAndBeforeItActs) {
     EXPECT_TRUE(wglDeleteContext(context));
 }
 
-TEST_F(TwinTest, WindowCallsSendTheirMessagesBeforeTheyReturn) {
-    Register("Twin", NULL);
-    const HWND framed = Create(WS_OVERLAPPEDWINDOW, 648, 508);
-    ASSERT_NE(framed, nullptr);
-    EXPECT_EQ(sentMessages, (std::vector<std::string>{
-                                Sent(WM_CREATE, 0, 0),
-                                Sent(WM_SIZE, SIZE_RESTORED, 640 | (480 << 16))}));
-
-    sentMessages.clear();
-    ShowWindow(framed, SW_SHOW);
-    ShowWindow(framed, SW_SHOW);
-    EXPECT_EQ(sentMessages, (std::vector<std::string>{Sent(WM_SHOWWINDOW, TRUE, 0),
-                                                      Sent(WM_ACTIVATE, WA_ACTIVE, 0)}))
-        << "only a hidden window is shown";
-
-    sentMessages.clear();
-    const HWND popup = Create(WS_POPUP, 640, 480);
-    EXPECT_EQ(sentMessages.at(1), Sent(WM_SIZE, SIZE_RESTORED, 640 | (480 << 16)))
-        << "a popup has no frame";
-
-    sentMessages.clear();
-    EXPECT_TRUE(DestroyWindow(popup));
-    EXPECT_FALSE(DestroyWindow(popup));
-    EXPECT_EQ(sentMessages, (std::vector<std::string>{Sent(WM_DESTROY, 0, 0)}));
-    EXPECT_EQ(twin::LiveWindowCount(), 1);
-
-    // The default handling of a close destroys the window.
-    DefWindowProcA(framed, WM_CLOSE, 0, 0);
-    EXPECT_EQ(twin::LiveWindowCount(), 0);
-}
-
-TEST_F(TwinTest, AdjustWindowRectExAddsTheFrameOfCaptionedStylesOnly) {
-    RECT rect{0, 0, 640, 480};
-    ASSERT_TRUE(AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW));
-    EXPECT_EQ(rect.right - rect.left, 640 + twin::kFrameLeft + twin::kFrameRight);
-    EXPECT_EQ(rect.bottom - rect.top, 480 + twin::kFrameTop + twin::kFrameBottom);
-    RECT popup{0, 0, 640, 480};
-    ASSERT_TRUE(AdjustWindowRectEx(&popup, WS_POPUP, FALSE, WS_EX_APPWINDOW));
-    EXPECT_EQ(popup.right, 640);
-    EXPECT_EQ(popup.bottom, 480);
-}
-
 TEST_F(TwinTest, ContextIsRealAndAsLargeAsTheClientArea) {
     Register("Twin", NULL);
-    HWND window = Create(WS_OVERLAPPEDWINDOW, 648, 508);
+    HWND window = Create(WS_OVERLAPPEDWINDOW, 648, 507);
     HDC dc = GetDC(window);
     EXPECT_EQ(GetDC(window), dc) << "a CS_OWNDC window has one device context";
     EXPECT_EQ(wglCreateContext(dc), nullptr) << "no pixel format yet";
-    EXPECT_FALSE(SetPixelFormat(dc, 1, &kRequest));
+    EXPECT_FALSE(SetPixelFormat(dc, twin::kPixelFormat + 1, &kRequest));
     ASSERT_TRUE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest));
     EXPECT_FALSE(SetPixelFormat(dc, twin::kPixelFormat, &kRequest)) << "only once";
     HGLRC context = wglCreateContext(dc);
@@ -179,21 +150,6 @@ TEST_F(TwinTest, GlyphListsAreRealForTheSelectedFont) {
     SelectObject(dc, previous);
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_FALSE(DeleteObject(font));
-}
-
-TEST_F(TwinTest, ClassIsKnownByNameAndInstanceAndStaysWhileItHasAWindow) {
-    EXPECT_FALSE(UnregisterClassA("Twin", Instance())) << "never registered";
-    Register("Twin", Instance());
-    WNDCLASSA again;
-    std::memset(&again, 0, sizeof again);
-    again.lpszClassName = "TWIN";
-    EXPECT_EQ(RegisterClassA(&again), 0) << "names ignore case";
-    EXPECT_FALSE(UnregisterClassA("Twin", NULL)) << "another instance";
-    HWND window = Create(WS_POPUP, 8, 8);
-    EXPECT_FALSE(UnregisterClassA("Twin", Instance())) << "a window of the class is alive";
-    DestroyWindow(window);
-    EXPECT_TRUE(UnregisterClassA("twin", Instance()));
-    EXPECT_FALSE(twin::ClassRegistered("Twin"));
 }
 
 TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {

@@ -28,9 +28,7 @@ WPARAM Pack(unsigned low, unsigned high) {
     return static_cast<WPARAM>(low | (high << 16));
 }
 
-std::string Text(long long value) {
-    return std::to_string(value);
-}
+using twin::Text;
 
 int KeysDown() {
     int count = 0;

@@ -1,5 +1,5 @@
-// The real Win32 layer's font objects and glyph lists: CreateFontA,
-// SelectObject, DeleteObject and wglUseFontBitmapsA.
+// The Win32 core's font objects and glyph lists: CreateFontA, SelectObject,
+// DeleteObject and wglUseFontBitmapsA.
 //
 // A font object keeps its request (height, weight, italic, character set,
 // quality, face name) in a small fixed pool; wglUseFontBitmapsA hands the
@@ -14,25 +14,18 @@
 // that is selected into a device context and lets the stock font be.
 // Where no installed font can be matched and rendered, wglUseFontBitmapsA
 // fails and says so once on stderr.
-// Depends on font_raster (fontconfig, FreeType, OpenGL) and SDL2's current
-// GL context.
+// Depends on font_raster (fontconfig, FreeType, OpenGL) and the driver's
+// current GL context.
+#include <errno.h>
+
+#include <cstdio>
 #include <cstring>
 
-#include "platform/fonts/font_raster.h"
-#include "platform/sdl/sdl_driver.h"
+#include "platform/core/win32_core.h"
 
+namespace core {
 namespace {
 
-using namespace win32_layer;
-
-constexpr int kMaxFonts = 8;
-
-struct FontObject {
-    bool inUse;
-    FontRequest request;
-};
-
-FontObject fonts[kMaxFonts];
 FontObject systemFont = {true, {16, FW_BOLD, false, ANSI_CHARSET, 0, "System"}};
 bool glyphFailureReported = false;
 
@@ -40,7 +33,7 @@ FontObject* FontFromHandle(HGDIOBJ object) {
     if (object == &systemFont) {
         return &systemFont;
     }
-    for (FontObject& font : fonts) {
+    for (FontObject& font : state.fonts) {
         if (font.inUse && &font == object) {
             return &font;
         }
@@ -49,9 +42,8 @@ FontObject* FontFromHandle(HGDIOBJ object) {
 }
 
 bool SelectedAnywhere(HGDIOBJ object) {
-    for (int i = 0; i < kMaxWindows; ++i) {
-        WindowRecord* record = WindowAt(i);
-        if (record && record->deviceContext.selectedFont == object) {
+    for (const WindowRecord& record : state.windows) {
+        if (record.inUse && record.deviceContext.selectedFont == object) {
             return true;
         }
     }
@@ -60,17 +52,13 @@ bool SelectedAnywhere(HGDIOBJ object) {
 
 }  // namespace
 
-namespace win32_layer {
-
 HGDIOBJ DefaultFont() {
     return &systemFont;
 }
 
-}  // namespace win32_layer
-
 HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD,
                          DWORD charSet, DWORD, DWORD, DWORD quality, DWORD, LPCSTR faceName) {
-    for (FontObject& font : fonts) {
+    for (FontObject& font : state.fonts) {
         if (font.inUse) {
             continue;
         }
@@ -116,7 +104,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 
 BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
     WindowRecord* record = WindowFromDc(dc);
-    if (!record || !SDL_GL_GetCurrentContext()) {
+    if (!record || !driver::ContextCurrent()) {
         return FALSE;
     }
     const FontObject* font = FontFromHandle(record->deviceContext.selectedFont);
@@ -128,11 +116,14 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
         // would just be missing. Said once, not at every rebuild.
         if (!glyphFailureReported) {
             glyphFailureReported = true;
-            Report("no glyphs for font \"%s\": no installed font could be matched and "
-                   "rendered, text will not show",
-                   font->request.faceName);
+            std::fprintf(stderr,
+                         "%s: no glyphs for font \"%s\": no installed font could be matched "
+                         "and rendered, text will not show\n",
+                         program_invocation_short_name, font->request.faceName);
         }
         return FALSE;
     }
     return TRUE;
 }
+
+}  // namespace core

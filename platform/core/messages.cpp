@@ -1,95 +1,53 @@
-// The real Win32 layer's message queue: PeekMessageA, TranslateMessage,
+// The Win32 core's message queue: PeekMessageA, TranslateMessage,
 // DispatchMessageA, PostQuitMessage and DefWindowProcA.
 //
 // PeekMessageA never waits. It returns, in this order: the WM_QUIT that
 // PostQuitMessage posted (wParam its exit code); a message left over from the
-// last translated event; a close request from SIGINT / SIGTERM, as WM_CLOSE
-// to the first window; then SDL's pending events translated by
-// event_translation (keys, size, activation, close), skipping events that
-// make no message or belong to no window of the layer (a key event that
-// names no window goes to the focus window). FALSE at once when
-// nothing is left. DispatchMessageA calls the procedure of the message's
+// last driver event; then the driver's pending events as messages, skipping
+// events that belong to no window (a key event that names no window goes
+// to the focus window, a close request to the first window). FALSE at once
+// when nothing is left. DispatchMessageA calls the procedure of the message's
 // window. DefWindowProcA destroys the window on WM_CLOSE and answers 0 to
 // everything else.
 // Limits: the window and range filters of PeekMessageA are not applied (the
-// program asks for every message); MSG.pt is (0, 0) and MSG.time is SDL's
-// event time in milliseconds; TranslateMessage makes no WM_CHAR; a close
-// request waits while no window exists; there are no posted messages but
-// WM_QUIT, and several PostQuitMessage calls leave one WM_QUIT with the last
-// code. No heap allocation of its own.
-// Depends on SDL2 and event_translation.
-#include "platform/sdl/sdl_driver.h"
+// program asks for every message); MSG.pt is (0, 0) and MSG.time is the
+// driver's event time in milliseconds; TranslateMessage makes no WM_CHAR;
+// there are no posted messages but WM_QUIT, and several PostQuitMessage calls
+// leave one WM_QUIT with the last code. No heap allocation of its own.
+// Depends on the driver.
+#include "platform/core/win32_core.h"
 
+namespace core {
 namespace {
 
-using namespace win32_layer;
-
-struct QueuedMessage {
-    HWND window;
-    TranslatedMessage message;
-    DWORD time;
-};
-
-bool quitPosted = false;
-int quitCode = 0;
-// Messages translated from one event, waiting their turn.
-QueuedMessage pending[kMaxMessagesPerEvent];
-int pendingHead = 0;
-int pendingCount = 0;
-
-void Queue(WindowRecord& record, const TranslatedMessage& message, DWORD time) {
-    if (pendingCount == 0) {
-        pendingHead = 0;
+WindowRecord* TargetOf(const driver::Event& event) {
+    switch (event.target) {
+    case driver::Target::kWindow: return WindowFromDriver(event.window);
+    case driver::Target::kFocusWindow: return state.focusWindow;
+    case driver::Target::kFirstWindow: return FirstWindow();
+    case driver::Target::kQuit: break;
     }
-    pending[pendingHead + pendingCount] = {HandleOf(record), message, time};
-    ++pendingCount;
+    return nullptr;
 }
 
-// Turns the next SDL event that makes messages into queued messages.
-void TranslateNextEvent() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        WindowRecord* record = nullptr;
-        TranslatedMessage messages[kMaxMessagesPerEvent];
-        int count = 0;
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            // Until the window system reports the focus to SDL, key events
-            // name no window; they belong to the window SetFocus chose.
-            record = event.key.windowID != 0 ? WindowFromSdlId(event.key.windowID) : FocusWindow();
-            if (record && TranslateKeyEvent(event.key, messages[0])) {
-                count = 1;
-            }
-            break;
-        case SDL_WINDOWEVENT:
-            record = WindowFromSdlId(event.window.windowID);
-            if (record) {
-                count = TranslateWindowEvent(event.window, record->track, messages);
-            }
-            break;
-        case SDL_QUIT:
-            record = FirstWindow();
-            messages[0] = {WM_CLOSE, 0, 0};
-            count = record ? 1 : 0;
-            break;
-        default:
-            break;
-        }
-        if (count > 0) {
-            for (int i = 0; i < count; ++i) {
-                Queue(*record, messages[i], event.common.timestamp);
-            }
+// Queues the messages of the next driver event that has a window to go to.
+void TakeNextEvent() {
+    driver::Event event;
+    while (driver::NextEvent(event)) {
+        if (event.target == driver::Target::kQuit) {
+            PostQuitMessage(static_cast<int>(event.messages[0].wParam));
             return;
         }
-    }
-}
-
-// A close request waits while there is no window to close.
-void QueueCloseRequest() {
-    WindowRecord* record = FirstWindow();
-    if (record && TakeCloseRequest()) {
-        Queue(*record, {WM_CLOSE, 0, 0}, SDL_GetTicks());
+        WindowRecord* record = TargetOf(event);
+        if (!record || event.count == 0) {
+            continue;
+        }
+        state.pendingHead = 0;
+        for (int i = 0; i < event.count; ++i) {
+            state.pending[i] = {HandleOf(*record), event.messages[i], event.time};
+        }
+        state.pendingCount = event.count;
+        return;
     }
 }
 
@@ -100,23 +58,20 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         return FALSE;
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (quitPosted) {
+    if (!state.quitPosted && state.pendingCount == 0) {
+        TakeNextEvent();
+    }
+    if (state.quitPosted) {
         *message = MSG{};
         message->message = WM_QUIT;
-        message->wParam = static_cast<WPARAM>(quitCode);
-        quitPosted = !remove;
+        message->wParam = static_cast<WPARAM>(state.quitCode);
+        state.quitPosted = !remove;
         return TRUE;
     }
-    if (pendingCount == 0) {
-        QueueCloseRequest();
-    }
-    if (pendingCount == 0 && VideoReady()) {
-        TranslateNextEvent();
-    }
-    if (pendingCount == 0) {
+    if (state.pendingCount == 0) {
         return FALSE;
     }
-    const QueuedMessage& next = pending[pendingHead];
+    const QueuedMessage& next = state.pending[state.pendingHead];
     *message = MSG{};
     message->hwnd = next.window;
     message->message = next.message.message;
@@ -124,14 +79,13 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     message->lParam = next.message.lParam;
     message->time = next.time;
     if (remove) {
-        ++pendingHead;
-        --pendingCount;
+        ++state.pendingHead;
+        --state.pendingCount;
     }
     return TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    (void)message;
+BOOL WINAPI TranslateMessage(const MSG*) {
     return FALSE;
 }
 
@@ -147,13 +101,15 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-    quitPosted = true;
-    quitCode = exitCode;
+    state.quitPosted = true;
+    state.quitCode = exitCode;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
     if (message == WM_CLOSE) {
-        DestroyWindow(window);
+        core::DestroyWindow(window);
     }
     return 0;
 }
+
+}  // namespace core

@@ -1,17 +1,17 @@
-// The real Win32 layer's classes and windows: GetModuleHandleA,
-// RegisterClassA / UnregisterClassA, CreateWindowExA, DestroyWindow,
-// AdjustWindowRectEx, ShowWindow, SetForegroundWindow, SetFocus, LoadIconA,
-// LoadCursorA and ShowCursor, on SDL2 windows.
+// The Win32 core's classes and windows: GetModuleHandleA, RegisterClassA /
+// UnregisterClassA, CreateWindowExA, DestroyWindow, AdjustWindowRectEx,
+// ShowWindow, SetForegroundWindow, SetFocus, LoadIconA, LoadCursorA and
+// ShowCursor.
 //
-// A window is an SDL window with an OpenGL drawable and the procedure of its
+// A window is a driver window with a GL drawable and the procedure of its
 // class. WS_POPUP (no caption) makes it borderless, WS_CAPTION decorated and
 // WS_THICKFRAME resizable; a WS_POPUP window made after ChangeDisplaySettingsA
-// switched the mode is full screen in exactly that mode. The layer's window
-// frame is that of the classic Windows theme: a 4-pixel sizing border
+// switched the mode is full screen in exactly that mode. The window frame is
+// that of the classic Windows theme: a 4-pixel sizing border
 // (WS_THICKFRAME) or else a 3-pixel fixed border under a caption, a 19-pixel
 // caption (WS_CAPTION) and a 19-pixel menu bar; none for a popup.
 // AdjustWindowRectEx adds it and CreateWindowExA takes it off again, so the
-// SDL window's size is the client size and its position the client's
+// driver window's size is the client size and its position the client's
 // (outer position plus frame). What a real window manager draws around it is
 // its own.
 // Messages sent before the call returns: CreateWindowExA sends WM_CREATE
@@ -19,27 +19,29 @@
 // client size, then shows the window if WS_VISIBLE; ShowWindow sends
 // WM_SHOWWINDOW, then WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS on showing, or
 // WM_ACTIVATE (WA_INACTIVE) and WM_KILLFOCUS on hiding; SetFocus sends
-// WM_KILLFOCUS and WM_SETFOCUS; DestroyWindow sends WM_DESTROY.
+// WM_KILLFOCUS and WM_SETFOCUS and returns the window that had the focus;
+// DestroyWindow sends WM_DESTROY.
 // Limits: at most 4 classes (names up to 63 characters, matched without
 // regard to case, with their instance) and 4 windows; no child windows and
 // no menus (CreateWindowExA fails for a parent or a menu); ShowWindow knows
 // SW_HIDE and shows for every other command; the only module is the
 // program's own; the stock icon (IDI_APPLICATION, IDI_WINLOGO) and cursor
-// (IDC_ARROW) come with no instance only, and do not change SDL's look; the
-// cursor is hidden while the ShowCursor count is below 0.
-// Depends on SDL2.
+// (IDC_ARROW) come with no instance only, and do not change the driver's
+// look; the cursor is hidden while the ShowCursor count is below 0.
+// Depends on the driver.
 #include <cstring>
 #include <strings.h>
 
-#include "platform/sdl/sdl_driver.h"
+#include "platform/core/win32_core.h"
 
-namespace win32_layer {
+namespace core {
+
+State state;
+
 namespace {
 
-constexpr int kMaxClasses = 4;
-constexpr std::size_t kClassNameCapacity = 64;
 constexpr ATOM kFirstClassAtom = 0xC000;
-// Below this a class-name pointer would be an atom, which the layer does not
+// Below this a class-name pointer would be an atom, which the core does not
 // take.
 constexpr UINT_PTR kFirstNamePointer = 0x10000;
 
@@ -47,13 +49,6 @@ constexpr LONG kSizingBorder = 4;
 constexpr LONG kFixedBorder = 3;
 constexpr LONG kCaptionHeight = 19;
 constexpr LONG kMenuHeight = 19;
-
-struct ClassRecord {
-    bool inUse;
-    char name[kClassNameCapacity];
-    HINSTANCE instance;
-    WNDPROC procedure;
-};
 
 struct ModuleRecord {
     int unused;
@@ -66,11 +61,6 @@ ModuleRecord programModule;
 StockObject stockIcon;
 StockObject stockCursor;
 
-ClassRecord classes[kMaxClasses];
-WindowRecord windows[kMaxWindows];
-WindowRecord* focusWindow = nullptr;
-int cursorCount = 0;
-
 bool UsableName(LPCSTR name) {
     return name != nullptr && reinterpret_cast<UINT_PTR>(name) >= kFirstNamePointer;
 }
@@ -80,8 +70,8 @@ int FindClass(LPCSTR name, HINSTANCE instance) {
         return -1;
     }
     for (int i = 0; i < kMaxClasses; ++i) {
-        if (classes[i].inUse && classes[i].instance == instance &&
-            strcasecmp(classes[i].name, name) == 0) {
+        const ClassRecord& entry = state.classes[i];
+        if (entry.inUse && entry.instance == instance && strcasecmp(entry.name, name) == 0) {
             return i;
         }
     }
@@ -89,7 +79,7 @@ int FindClass(LPCSTR name, HINSTANCE instance) {
 }
 
 bool ClassHasWindows(int classIndex) {
-    for (const WindowRecord& record : windows) {
+    for (const WindowRecord& record : state.windows) {
         if (record.inUse && record.classIndex == classIndex) {
             return true;
         }
@@ -104,11 +94,11 @@ HWND HandleOrNull(WindowRecord* record) {
 // Moves the keyboard focus, telling the window that loses it and the one
 // that gains it.
 void MoveFocus(WindowRecord* target) {
-    WindowRecord* previous = focusWindow;
+    WindowRecord* previous = state.focusWindow;
     if (previous == target) {
         return;
     }
-    focusWindow = target;
+    state.focusWindow = target;
     if (previous) {
         SendToWindow(*previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOrNull(target)), 0);
     }
@@ -119,12 +109,8 @@ void MoveFocus(WindowRecord* target) {
 
 }  // namespace
 
-WindowRecord* FocusWindow() {
-    return focusWindow;
-}
-
 WindowRecord* WindowFromHandle(HWND window) {
-    for (WindowRecord& record : windows) {
+    for (WindowRecord& record : state.windows) {
         if (record.inUse && HandleOf(record) == window) {
             return &record;
         }
@@ -133,7 +119,7 @@ WindowRecord* WindowFromHandle(HWND window) {
 }
 
 WindowRecord* WindowFromDc(HDC dc) {
-    for (WindowRecord& record : windows) {
+    for (WindowRecord& record : state.windows) {
         if (record.inUse && DcOf(record) == dc) {
             return &record;
         }
@@ -141,9 +127,9 @@ WindowRecord* WindowFromDc(HDC dc) {
     return nullptr;
 }
 
-WindowRecord* WindowFromSdlId(Uint32 id) {
-    for (WindowRecord& record : windows) {
-        if (record.inUse && record.sdlId == id) {
+WindowRecord* WindowFromDriver(const driver::Window* window) {
+    for (WindowRecord& record : state.windows) {
+        if (record.inUse && record.driverWindow == window) {
             return &record;
         }
     }
@@ -151,16 +137,12 @@ WindowRecord* WindowFromSdlId(Uint32 id) {
 }
 
 WindowRecord* FirstWindow() {
-    for (WindowRecord& record : windows) {
+    for (WindowRecord& record : state.windows) {
         if (record.inUse && !record.destroying) {
             return &record;
         }
     }
     return nullptr;
-}
-
-WindowRecord* WindowAt(int index) {
-    return windows[index].inUse ? &windows[index] : nullptr;
 }
 
 HWND HandleOf(WindowRecord& record) {
@@ -202,20 +184,12 @@ RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, in
     RECT client;
     client.left = x + margins.left;
     client.top = y + margins.top;
-    client.right = client.left + SDL_max(1, width - margins.left - margins.right);
-    client.bottom = client.top + SDL_max(1, height - margins.top - margins.bottom);
+    const LONG clientWidth = width - margins.left - margins.right;
+    const LONG clientHeight = height - margins.top - margins.bottom;
+    client.right = client.left + (clientWidth > 1 ? clientWidth : 1);
+    client.bottom = client.top + (clientHeight > 1 ? clientHeight : 1);
     return client;
 }
-
-void ApplyCursorVisibility() {
-    if (VideoReady()) {
-        SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    }
-}
-
-}  // namespace win32_layer
-
-using namespace win32_layer;
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     if (moduleName) {
@@ -231,7 +205,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
         return 0;
     }
     for (int i = 0; i < kMaxClasses; ++i) {
-        ClassRecord& entry = classes[i];
+        ClassRecord& entry = state.classes[i];
         if (!entry.inUse) {
             entry.inUse = true;
             std::strcpy(entry.name, windowClass->lpszClassName);
@@ -248,7 +222,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     if (index < 0 || ClassHasWindows(index)) {
         return FALSE;
     }
-    classes[index] = ClassRecord{};
+    state.classes[index] = ClassRecord{};
     return TRUE;
 }
 
@@ -268,53 +242,35 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
     const int classIndex = FindClass(className, instance);
-    if (classIndex < 0 || parent || menu || !EnsureVideo()) {
+    if (classIndex < 0 || parent || menu || !driver::StartVideo()) {
         return NULL;
     }
-    WindowRecord* record = FreeSlot(windows);
+    WindowRecord* record = FreeSlot(state.windows);
     if (!record) {
         return NULL;
     }
 
-    const RECT client = ClientRectFromOuter(style, exStyle, x, y, width, height);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (!(style & WS_CAPTION)) {
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    if (style & WS_THICKFRAME) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    SDL_DisplayMode mode;
-    const bool fullscreen = (style & WS_POPUP) && FullscreenModeFor(mode);
-    if (fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
-    }
-    ApplyGlAttributes();
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow(windowName ? windowName : "", client.left, client.top,
-                         client.right - client.left, client.bottom - client.top, flags);
-    if (!sdlWindow) {
-        Report("cannot create a window: %s", SDL_GetError());
-        return NULL;
-    }
-    if (fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) {
-        Report("cannot set the full-screen mode: %s", SDL_GetError());
-        SDL_DestroyWindow(sdlWindow);
+    driver::WindowRequest request;
+    request.title = windowName ? windowName : "";
+    request.client = ClientRectFromOuter(style, exStyle, x, y, width, height);
+    request.caption = (style & WS_CAPTION) != 0;
+    request.resizable = (style & WS_THICKFRAME) != 0;
+    request.fullscreen = (style & WS_POPUP) && state.modeChosen;
+    driver::Window* driverWindow = driver::CreateWindow(request);
+    if (!driverWindow) {
         return NULL;
     }
 
     *record = WindowRecord{};
     record->inUse = true;
     record->classIndex = classIndex;
+    record->serial = ++state.windowsMade;
     record->style = style;
     record->exStyle = exStyle;
-    record->sdlWindow = sdlWindow;
-    record->sdlId = SDL_GetWindowID(sdlWindow);
-    record->procedure = classes[classIndex].procedure;
-    record->track.clientWidth = client.right - client.left;
-    record->track.clientHeight = client.bottom - client.top;
+    record->outer = RECT{x, y, x + width, y + height};
+    record->procedure = state.classes[classIndex].procedure;
+    record->driverWindow = driverWindow;
     record->deviceContext.selectedFont = DefaultFont();
-    SetWindowsOpen(true);
     const HWND window = HandleOf(*record);
 
     CREATESTRUCTA creation;
@@ -331,15 +287,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     creation.lpszClass = className;
     creation.dwExStyle = exStyle;
     if (SendToWindow(*record, WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation)) == -1) {
-        DestroyWindow(window);
+        core::DestroyWindow(window);
         return NULL;
     }
+    const RECT& client = request.client;
     const LPARAM clientSize =
-        static_cast<LPARAM>((static_cast<DWORD>(record->track.clientHeight) << 16) |
-                            static_cast<DWORD>(record->track.clientWidth));
+        static_cast<LPARAM>((static_cast<DWORD>(client.bottom - client.top) << 16) |
+                            static_cast<DWORD>(client.right - client.left));
     SendToWindow(*record, WM_SIZE, SIZE_RESTORED, clientSize);
     if (style & WS_VISIBLE) {
-        ShowWindow(window, SW_SHOW);
+        core::ShowWindow(window, SW_SHOW);
     }
     return window;
 }
@@ -351,12 +308,11 @@ BOOL WINAPI DestroyWindow(HWND window) {
     }
     record->destroying = true;
     SendToWindow(*record, WM_DESTROY, 0, 0);
-    if (focusWindow == record) {
-        focusWindow = nullptr;
+    if (state.focusWindow == record) {
+        state.focusWindow = nullptr;
     }
-    SDL_DestroyWindow(record->sdlWindow);
+    driver::DestroyWindow(record->driverWindow);
     *record = WindowRecord{};
-    SetWindowsOpen(FirstWindow() != nullptr);
     return TRUE;
 }
 
@@ -369,16 +325,16 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (command == SW_HIDE) {
         if (wasVisible) {
             SendToWindow(*record, WM_SHOWWINDOW, FALSE, 0);
-            SDL_HideWindow(record->sdlWindow);
+            driver::ShowWindow(record->driverWindow, false);
             record->visible = false;
             SendToWindow(*record, WM_ACTIVATE, WA_INACTIVE, 0);
-            if (focusWindow == record) {
+            if (state.focusWindow == record) {
                 MoveFocus(nullptr);
             }
         }
     } else if (!wasVisible) {
         SendToWindow(*record, WM_SHOWWINDOW, TRUE, 0);
-        SDL_ShowWindow(record->sdlWindow);
+        driver::ShowWindow(record->driverWindow, true);
         record->visible = true;
         SendToWindow(*record, WM_ACTIVATE, WA_ACTIVE, 0);
         MoveFocus(record);
@@ -391,7 +347,7 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
     if (!record) {
         return FALSE;
     }
-    SDL_RaiseWindow(record->sdlWindow);
+    driver::RaiseWindow(record->driverWindow);
     return TRUE;
 }
 
@@ -403,9 +359,9 @@ HWND WINAPI SetFocus(HWND window) {
             return NULL;
         }
     }
-    const HWND previous = HandleOrNull(focusWindow);
+    const HWND previous = HandleOrNull(state.focusWindow);
     if (record && record->visible) {
-        SDL_SetWindowInputFocus(record->sdlWindow);
+        driver::FocusWindow(record->driverWindow);
     }
     MoveFocus(record);
     return previous;
@@ -426,7 +382,9 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    cursorCount += show ? 1 : -1;
-    ApplyCursorVisibility();
-    return cursorCount;
+    state.cursorCount += show ? 1 : -1;
+    driver::ShowCursor(state.cursorCount >= 0);
+    return state.cursorCount;
 }
+
+}  // namespace core

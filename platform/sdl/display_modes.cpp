@@ -1,20 +1,14 @@
-// The real Win32 layer's display modes: ChangeDisplaySettingsA.
+// The SDL driver's display modes, behind ChangeDisplaySettingsA.
 //
-// A request succeeds only when the primary display offers a mode of exactly
-// the asked width and height; the colour depth is a preference among such
-// modes, since X11 and Wayland offer 24- or 32-bit modes only. Otherwise the
-// result is DISP_CHANGE_BADMODE (DISP_CHANGE_FAILED without a display). SDL
-// switches the display only for a full-screen window, so the chosen mode
-// takes effect through the WS_POPUP window the program creates next (and on
-// a WS_POPUP window that already exists), which then covers exactly that
-// mode. ChangeDisplaySettingsA(NULL, 0) goes back to the desktop's mode by
-// taking those windows out of full screen. The signal handler is told while
-// the display is away from the desktop's mode, and an exit handler restores
-// it as well.
-// Limits: the primary display only; every change is temporary, as with
-// CDS_FULLSCREEN; width and height must both be given; the refresh rate is
-// the display's choice; the mode list is SDL's (on Xvfb, only the screen's
-// own size).
+// A mode is found only when the primary display offers one of exactly the
+// asked width and height; the colour depth is a preference among such
+// modes, since X11 and Wayland offer 24- or 32-bit modes only. SDL switches
+// the display only for a full-screen window, so the chosen mode takes effect
+// through the windows the core puts into full screen, which then cover
+// exactly that mode. The signal handler is told while the display is away
+// from the desktop's mode, and an exit handler restores it as well.
+// Limits: the primary display only; the refresh rate is the display's
+// choice; the mode list is SDL's (on Xvfb, only the screen's own size).
 // Depends on SDL2.
 #include "platform/sdl/sdl_driver.h"
 
@@ -29,18 +23,17 @@ SDL_DisplayMode chosenMode;
 
 // The display's mode of the asked size, preferring the asked depth; SDL lists
 // the deepest and fastest modes first.
-bool FindMode(const DEVMODEA& request, SDL_DisplayMode& found) {
+bool FindMode(int width, int height, int bits, SDL_DisplayMode& found) {
     bool any = false;
     const int count = SDL_GetNumDisplayModes(kPrimaryDisplay);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(kPrimaryDisplay, i, &mode) != 0 ||
-            mode.w != static_cast<int>(request.dmPelsWidth) ||
-            mode.h != static_cast<int>(request.dmPelsHeight)) {
+        if (SDL_GetDisplayMode(kPrimaryDisplay, i, &mode) != 0 || mode.w != width ||
+            mode.h != height) {
             continue;
         }
-        const bool depthMatches = (request.dmFields & DM_BITSPERPEL) &&
-                                  SDL_BITSPERPIXEL(mode.format) == request.dmBitsPerPel;
+        const bool depthMatches =
+            bits != 0 && static_cast<int>(SDL_BITSPERPIXEL(mode.format)) == bits;
         if (!any || depthMatches) {
             found = mode;
             any = true;
@@ -58,20 +51,6 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
            desktop.h == mode.h && desktop.format == mode.format;
 }
 
-// Puts the layer's popup windows in or out of the chosen full-screen mode.
-void ApplyToPopups(bool fullscreen) {
-    for (int i = 0; i < kMaxWindows; ++i) {
-        WindowRecord* record = WindowAt(i);
-        if (!record || !(record->style & WS_POPUP)) {
-            continue;
-        }
-        if (fullscreen) {
-            SDL_SetWindowDisplayMode(record->sdlWindow, &chosenMode);
-        }
-        SDL_SetWindowFullscreen(record->sdlWindow, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-    }
-}
-
 }  // namespace
 
 namespace win32_layer {
@@ -86,28 +65,29 @@ bool FullscreenModeFor(SDL_DisplayMode& mode) {
 
 }  // namespace win32_layer
 
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
-    if (!mode) {
-        if (modeChosen) {
-            modeChosen = false;
-            ApplyToPopups(false);
-            SetDisplayModeChanged(false);
-        }
-        return DISP_CHANGE_SUCCESSFUL;
-    }
-    if (!EnsureVideo()) {
-        return DISP_CHANGE_FAILED;
-    }
-    if ((mode->dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) != (DM_PELSWIDTH | DM_PELSHEIGHT)) {
-        return DISP_CHANGE_BADMODE;
-    }
+namespace driver {
+
+bool ChooseMode(int width, int height, int bits) {
     SDL_DisplayMode found;
-    if (!FindMode(*mode, found)) {
-        return DISP_CHANGE_BADMODE;
+    if (!FindMode(width, height, bits, found)) {
+        return false;
     }
     chosenMode = found;
     modeChosen = true;
     SetDisplayModeChanged(!IsDesktopMode(found));
-    ApplyToPopups(true);
-    return DISP_CHANGE_SUCCESSFUL;
+    return true;
 }
+
+void LeaveMode() {
+    modeChosen = false;
+    SetDisplayModeChanged(false);
+}
+
+void SetFullscreen(Window* window, bool fullscreen) {
+    if (fullscreen) {
+        SDL_SetWindowDisplayMode(window->sdlWindow, &chosenMode);
+    }
+    SDL_SetWindowFullscreen(window->sdlWindow, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+}
+
+}  // namespace driver

@@ -13,13 +13,7 @@
 
 #include <SDL.h>
 
-#include "platform/win32.h"
-
-struct TranslatedMessage {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+#include "platform/core/driver.h"
 
 // What the translation remembers of a window between its events.
 struct WindowTrack {
@@ -28,10 +22,6 @@ struct WindowTrack {
     int clientWidth;
     int clientHeight;
 };
-
-// One SDL window event gives at most this many messages (minimise: a size
-// and an activation).
-constexpr int kMaxMessagesPerEvent = 2;
 
 // The Windows virtual-key code of a key, 0 when it has none. Character keys
 // go by the layout's keycode like Windows; those whose keycode is not one of

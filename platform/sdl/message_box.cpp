@@ -1,4 +1,4 @@
-// The real Win32 layer's MessageBoxA: a modal SDL2 message box with the
+// The SDL driver's MessageBoxA: a modal SDL2 message box with the
 // caption as its title, the text with its line breaks, and OK or Yes / No
 // buttons. Return answers the first button (OK, Yes), Escape answers OK or
 // No, and so does closing the box from its frame. The icon kinds map to
@@ -8,7 +8,6 @@
 // to stderr instead (SDL's reason with the first failure) and the result is
 // 0, as when Win32 fails to show a box.
 // Limits: only MB_OK and MB_YESNO buttons (other button types show OK);
-// modal to the owner window when it is one of the layer's, else to nothing;
 // the text is taken as UTF-8, so ASCII shows as written.
 // Depends on SDL2 (brought up lazily, so a box may come before any window).
 #include "platform/sdl/sdl_driver.h"
@@ -35,13 +34,7 @@ void ReportUnshownBox(const char* text, const char* caption) {
 
 }  // namespace
 
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (!text) {
-        text = "";
-    }
-    if (!caption) {
-        caption = "Error";
-    }
+int driver::ShowMessageBox(Window* owner, const char* text, const char* caption, UINT type) {
     if (!win32_layer::EnsureVideo()) {
         ReportUnshownBox(text, caption);
         return 0;
@@ -59,8 +52,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     SDL_MessageBoxData box;
     box.flags = IconFlags(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    win32_layer::WindowRecord* ownerRecord = win32_layer::WindowFromHandle(owner);
-    box.window = ownerRecord ? ownerRecord->sdlWindow : nullptr;
+    box.window = owner ? owner->sdlWindow : nullptr;
     box.title = caption;
     box.message = text;
     box.numbuttons = yesNo ? 2 : 1;

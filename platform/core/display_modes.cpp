@@ -1,0 +1,54 @@
+// The Win32 core's display modes: ChangeDisplaySettingsA.
+//
+// A request succeeds when the driver's display offers a mode of exactly the
+// asked width and height (the colour depth is only a preference); otherwise
+// the result is DISP_CHANGE_BADMODE (DISP_CHANGE_FAILED without a display).
+// The chosen mode takes effect through the WS_POPUP windows, made before or
+// after, which then cover exactly that mode full screen.
+// ChangeDisplaySettingsA(NULL, 0) goes back to the desktop's mode by taking
+// those windows out of full screen.
+// Limits: one display; every change is temporary, as with CDS_FULLSCREEN;
+// width and height must both be given.
+// Depends on the driver.
+#include "platform/core/win32_core.h"
+
+namespace core {
+namespace {
+
+// Puts the popup windows in or out of the chosen full-screen mode.
+void ApplyToPopups(bool fullscreen) {
+    for (WindowRecord& record : state.windows) {
+        if (record.inUse && (record.style & WS_POPUP)) {
+            driver::SetFullscreen(record.driverWindow, fullscreen);
+        }
+    }
+}
+
+}  // namespace
+
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+    if (!mode) {
+        if (state.modeChosen) {
+            state.modeChosen = false;
+            ApplyToPopups(false);
+            driver::LeaveMode();
+        }
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!driver::StartVideo()) {
+        return DISP_CHANGE_FAILED;
+    }
+    if ((mode->dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) != (DM_PELSWIDTH | DM_PELSHEIGHT)) {
+        return DISP_CHANGE_BADMODE;
+    }
+    const int bits = (mode->dmFields & DM_BITSPERPEL) ? static_cast<int>(mode->dmBitsPerPel) : 0;
+    if (!driver::ChooseMode(static_cast<int>(mode->dmPelsWidth),
+                            static_cast<int>(mode->dmPelsHeight), bits)) {
+        return DISP_CHANGE_BADMODE;
+    }
+    state.modeChosen = true;
+    ApplyToPopups(true);
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+}  // namespace core

@@ -1,0 +1,118 @@
+// What the Win32 core asks of the system below it: windows with a GL
+// drawable, GL contexts, display modes, events, message boxes and the
+// counter. Every Win32 rule (tables, handles, frames, message order, focus,
+// pixel-format fitting) lives in the core; a driver only makes the system
+// calls. Two drivers implement this and exactly one is linked: SDL
+// (platform/sdl/, the shipped program) and headless (platform/headless/,
+// always built, for the tests).
+// Depends on nothing but platform/win32.h.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win32.h"
+
+// The first entry of a fixed table that is not in use, or null when all are:
+// the core and the drivers keep their records in such tables.
+template <typename Record, std::size_t kCount>
+Record* FreeSlot(Record (&table)[kCount]) {
+    for (Record& record : table) {
+        if (!record.inUse) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// One message as the core queues it.
+struct TranslatedMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// One driver event gives at most this many messages (a minimise: a size and
+// an activation).
+constexpr int kMaxMessagesPerEvent = 2;
+
+namespace driver {
+
+struct Window;
+struct Context;
+
+// The GL framebuffer a window got, in the terms of a pixel format.
+struct GrantedFormat {
+    bool available;
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+    bool doubleBuffer;
+};
+
+struct WindowRequest {
+    const char* title;
+    RECT client;      // in screen coordinates
+    bool caption;     // decorated; else borderless
+    bool resizable;
+    bool fullscreen;  // in the mode ChooseMode chose
+};
+
+// Where an event's messages go.
+enum class Target {
+    kWindow,       // Event::window
+    kFocusWindow,  // the window that has the keyboard focus
+    kFirstWindow,  // the first window that is not being destroyed
+    kQuit,         // no message: a quit with messages[0].wParam as its code
+};
+
+struct Event {
+    Target target;
+    Window* window;
+    DWORD time;
+    int count;
+    TranslatedMessage messages[kMaxMessagesPerEvent];
+};
+
+// False (after saying why, once) when there is no display to show anything on.
+bool StartVideo();
+
+// Null when the window cannot be made. The client size is kept at least 1 x 1.
+Window* CreateWindow(const WindowRequest& request);
+void DestroyWindow(Window* window);
+void ShowWindow(Window* window, bool shown);
+void RaiseWindow(Window* window);
+void FocusWindow(Window* window);
+// Puts a window into the chosen mode's full screen, or back into a window.
+void SetFullscreen(Window* window, bool fullscreen);
+
+// Picks the display mode of exactly width x height, preferring bits (0: any)
+// per pixel; false when the display has none. LeaveMode forgets it.
+bool ChooseMode(int width, int height, int bits);
+void LeaveMode();
+
+void ShowCursor(bool shown);
+
+// What the window's drawable got; not available when no context can be
+// made for it.
+GrantedFormat DescribeFormat(Window* window);
+// A context for the window's format, not made current; null on failure.
+Context* CreateContext(Window* window);
+// Both null: no context is current.
+bool MakeCurrent(Window* window, Context* context);
+void DeleteContext(Context* context);
+bool ContextCurrent();
+bool SwapBuffers(Window* window);
+
+// The next pending event that makes messages; false when none is pending.
+bool NextEvent(Event& event);
+
+// IDOK, IDYES or IDNO; 0 when the box cannot be shown.
+int ShowMessageBox(Window* owner, const char* text, const char* caption, UINT type);
+
+LONGLONG ReadCounter();
+LONGLONG CounterFrequency();
+
+}  // namespace driver

@@ -1,0 +1,122 @@
+// The SDL driver's windows: SDL2 windows with an OpenGL drawable, at the
+// client rectangle the core asks for, hidden until shown; borderless
+// without a caption, resizable with a sizing frame, full screen in the
+// chosen display mode when asked.
+// Limits: at most 4 windows; the cursor is shown or hidden for all of them.
+// Depends on SDL2.
+#include "platform/sdl/sdl_driver.h"
+
+namespace win32_layer {
+namespace {
+
+driver::Window windows[kMaxWindows];
+bool cursorShown = true;
+
+}  // namespace
+
+driver::Window* WindowFromSdlId(Uint32 id) {
+    for (driver::Window& window : windows) {
+        if (window.inUse && window.sdlId == id) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+bool AnyWindowOpen() {
+    for (const driver::Window& window : windows) {
+        if (window.inUse) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ApplyCursorVisibility() {
+    if (VideoReady()) {
+        SDL_ShowCursor(cursorShown ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+}  // namespace win32_layer
+
+namespace driver {
+
+using namespace win32_layer;
+
+bool StartVideo() {
+    return EnsureVideo();
+}
+
+Window* CreateWindow(const WindowRequest& request) {
+    Window* window = FreeSlot(windows);
+    if (!window) {
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (!request.caption) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (request.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    SDL_DisplayMode mode;
+    const bool fullscreen = request.fullscreen && FullscreenModeFor(mode);
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    ApplyGlAttributes();
+    const RECT& client = request.client;
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(request.title, client.left, client.top, client.right - client.left,
+                         client.bottom - client.top, flags);
+    if (!sdlWindow) {
+        Report("cannot create a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    if (fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) {
+        Report("cannot set the full-screen mode: %s", SDL_GetError());
+        SDL_DestroyWindow(sdlWindow);
+        return nullptr;
+    }
+    *window = Window{};
+    window->inUse = true;
+    window->sdlWindow = sdlWindow;
+    window->sdlId = SDL_GetWindowID(sdlWindow);
+    window->track.clientWidth = client.right - client.left;
+    window->track.clientHeight = client.bottom - client.top;
+    SetWindowsOpen(true);
+    return window;
+}
+
+void DestroyWindow(Window* window) {
+    if (window->spareContext) {
+        SDL_GL_DeleteContext(window->spareContext);
+    }
+    SDL_DestroyWindow(window->sdlWindow);
+    *window = Window{};
+    SetWindowsOpen(AnyWindowOpen());
+}
+
+void ShowWindow(Window* window, bool shown) {
+    if (shown) {
+        SDL_ShowWindow(window->sdlWindow);
+    } else {
+        SDL_HideWindow(window->sdlWindow);
+    }
+}
+
+void RaiseWindow(Window* window) {
+    SDL_RaiseWindow(window->sdlWindow);
+}
+
+void FocusWindow(Window* window) {
+    SDL_SetWindowInputFocus(window->sdlWindow);
+}
+
+void ShowCursor(bool shown) {
+    cursorShown = shown;
+    ApplyCursorVisibility();
+}
+
+}  // namespace driver
