@@ -64,3 +64,27 @@ void XvfbEnvironment::TearDown() {
         pid_ = -1;
     }
 }
+
+// SDL's box names itself in UTF-8 only, which xwininfo shows and xdotool's
+// search does not.
+pid_t AnswerBox(const std::string& caption, const std::string& key) {
+    static const char kScript[] =
+        "for i in $(seq 100); do "
+        "  id=$(xwininfo -root -children | grep -F \"\\\"$1\\\":\" | awk '{ print $1 }' | head -n 1); "
+        "  if [ -n \"$id\" ]; then sleep 0.2; xdotool key --window \"$id\" \"$2\"; exit 0; fi; "
+        "  sleep 0.1; "
+        "done; kill -TERM $PPID; exit 1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("sh", "sh", "-c", kScript, "sh", caption.c_str(), key.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int FinishAnswer(pid_t pid) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}

@@ -21,3 +21,11 @@ private:
     std::string screen_;
     pid_t pid_ = -1;
 };
+
+// Answers the box whose title is caption with a real key press, from a
+// separate process, while the test waits in MessageBoxA. A box that does not
+// show up ends the test program (no window is open, so the termination
+// signal ends it at once) rather than leave it waiting.
+pid_t AnswerBox(const std::string& caption, const std::string& key);
+// Waits for the answering process; its exit status (0: the box was found).
+int FinishAnswer(pid_t pid);

@@ -1,0 +1,43 @@
+// The contract cases on the SDL driver, on a private 1024 x 768 Xvfb: close
+// requests and box answers are real X input.
+#include <SDL.h>
+
+#include "platform/core/win32_core.h"
+#include "platform/sdl/sdl_driver.h"
+#include "tests/contract/contract_harness.h"
+#include "tests/xvfb_server.h"
+
+namespace {
+
+pid_t answering = -1;
+
+const testing::Environment* const kXvfb =
+    testing::AddGlobalTestEnvironment(new XvfbEnvironment("1024x768x24"));
+
+}  // namespace
+
+namespace harness {
+
+void QueueClose(HWND window) {
+    SDL_Event event{};
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.windowID = core::WindowFromHandle(window)->driverWindow->sdlId;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+}
+
+void Settle() {
+    MSG message;
+    for (int i = 0; i < 1000 && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE); ++i) {
+    }
+}
+
+void AnswerWithEscape(const char* caption) {
+    answering = AnswerBox(caption, "Escape");
+}
+
+bool AnswerFinished() {
+    return FinishAnswer(answering) == 0;
+}
+
+}  // namespace harness

@@ -1,0 +1,337 @@
+// The Win32 rules the program relies on, as one table of cases run on each
+// driver of the Win32 core: SDL on a private Xvfb and headless in-process.
+// A case passes on both or the drivers disagree about a rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "tests/contract/contract_harness.h"
+
+namespace {
+
+constexpr const char* kClassName = "Contract";
+const HINSTANCE kInstance = GetModuleHandleA(NULL);
+
+struct Received {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Received> received;
+CREATESTRUCTA createSeen;
+
+LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back({window, message, wParam, lParam});
+    if (message == WM_CREATE) {
+        createSeen = *reinterpret_cast<CREATESTRUCTA*>(lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    RecordMessage(window, message, wParam, lParam);
+    return message == WM_CREATE ? -1 : 0;
+}
+
+std::vector<UINT> TakeMessages() {
+    std::vector<UINT> messages;
+    for (const Received& entry : received) {
+        messages.push_back(entry.message);
+    }
+    received.clear();
+    return messages;
+}
+
+ATOM Register(const char* name, WNDPROC procedure) {
+    WNDCLASSA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = kInstance;
+    windowClass.lpszClassName = name;
+    return RegisterClassA(&windowClass);
+}
+
+HWND Create(DWORD style, int width, int height, const char* className = kClassName) {
+    return CreateWindowExA(WS_EX_APPWINDOW, className, "Zemt.exe - Debug v0.1", style, 0, 0,
+                           width, height, NULL, NULL, kInstance, NULL);
+}
+
+RECT Adjusted(DWORD style, DWORD exStyle) {
+    RECT rect = {0, 0, 640, 480};
+    EXPECT_TRUE(AdjustWindowRectEx(&rect, style, FALSE, exStyle));
+    return rect;
+}
+
+PIXELFORMATDESCRIPTOR ViewerRequest() {
+    PIXELFORMATDESCRIPTOR request;
+    std::memset(&request, 0, sizeof request);
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 16;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+DEVMODEA ModeRequest(DWORD width, DWORD height, DWORD bits, DWORD fields) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = 148;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    mode.dmFields = fields;
+    return mode;
+}
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kPopupStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+
+class Contract;
+
+struct ContractCase {
+    const char* name;
+    void (*run)(Contract& test);
+};
+
+void PrintTo(const ContractCase& contractCase, std::ostream* stream) {
+    *stream << contractCase.name;
+}
+
+class Contract : public testing::TestWithParam<ContractCase> {
+protected:
+    void SetUp() override {
+        received.clear();
+        ASSERT_NE(Register(kClassName, RecordMessage), 0);
+    }
+
+    void TearDown() override {
+        for (HWND window : windows) {
+            DestroyWindow(window);
+        }
+        ChangeDisplaySettingsA(NULL, 0);
+        UnregisterClassA(kClassName, kInstance);
+    }
+
+public:
+    HWND Window(DWORD style, int width, int height) {
+        const HWND window = Create(style, width, height);
+        EXPECT_NE(window, nullptr);
+        windows.push_back(window);
+        return window;
+    }
+
+    std::vector<HWND> windows;
+};
+
+const ContractCase kCases[] = {
+    {"FrameIsAddedToTheViewersWindowAndNotToItsPopup",
+     [](Contract&) {
+         const RECT window = Adjusted(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
+         EXPECT_EQ(window.right - window.left, 648);
+         EXPECT_EQ(window.bottom - window.top, 507);
+         EXPECT_EQ(window.left, -4);
+         EXPECT_EQ(window.top, -23);
+         const RECT popup = Adjusted(WS_POPUP, WS_EX_APPWINDOW);
+         EXPECT_EQ(popup.right - popup.left, 640);
+         EXPECT_EQ(popup.bottom - popup.top, 480);
+     }},
+    {"FrameIsTakenOffAgainAtCreation",
+     [](Contract& test) {
+         test.Window(kWindowStyle, 648, 507);
+         ASSERT_EQ(received.size(), 2u);
+         EXPECT_EQ(createSeen.cx, 648);
+         EXPECT_EQ(createSeen.cy, 507);
+         EXPECT_EQ(received[1].message, static_cast<UINT>(WM_SIZE));
+         EXPECT_EQ(received[1].lParam, 640 | (480 << 16));
+         received.clear();
+         test.Window(kPopupStyle, 640, 480);
+         ASSERT_EQ(received.size(), 2u);
+         EXPECT_EQ(received[1].lParam, 640 | (480 << 16));
+     }},
+    {"CreateShowHideAndDestroySendTheirMessagesInOrder",
+     [](Contract& test) {
+         const HWND window = test.Window(kWindowStyle, 648, 507);
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
+         EXPECT_FALSE(ShowWindow(window, SW_SHOW));
+         ASSERT_EQ(received.size(), 3u);
+         EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(TRUE));
+         EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(WA_ACTIVE));
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
+         EXPECT_TRUE(ShowWindow(window, SW_SHOW));
+         EXPECT_TRUE(TakeMessages().empty()) << "only a hidden window is shown";
+         EXPECT_TRUE(ShowWindow(window, SW_HIDE));
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
+         EXPECT_TRUE(DestroyWindow(window));
+         EXPECT_FALSE(DestroyWindow(window));
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_DESTROY}));
+     }},
+    {"VisibleStyleShowsTheWindowAtCreation",
+     [](Contract& test) {
+         test.Window(kWindowStyle | WS_VISIBLE, 648, 507);
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_SHOWWINDOW,
+                                                      WM_ACTIVATE, WM_SETFOCUS}));
+     }},
+    {"WindowRefusedAtCreationIsDestroyed",
+     [](Contract&) {
+         ASSERT_NE(Register("Refusing", RefuseCreation), 0);
+         EXPECT_EQ(Create(WS_POPUP, 10, 10, "Refusing"), nullptr);
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
+         EXPECT_TRUE(UnregisterClassA("Refusing", kInstance));
+     }},
+    {"SetFocusReturnsTheWindowThatHadTheFocus",
+     [](Contract& test) {
+         const HWND first = test.Window(kWindowStyle, 648, 507);
+         const HWND second = test.Window(kWindowStyle, 648, 507);
+         received.clear();
+         EXPECT_EQ(SetFocus(first), nullptr);
+         EXPECT_EQ(SetFocus(second), first);
+         ASSERT_EQ(received.size(), 3u);
+         EXPECT_EQ(received[1].window, first);
+         EXPECT_EQ(received[1].message, static_cast<UINT>(WM_KILLFOCUS));
+         EXPECT_EQ(received[2].window, second);
+         EXPECT_EQ(received[2].message, static_cast<UINT>(WM_SETFOCUS));
+         EXPECT_EQ(received[2].wParam, reinterpret_cast<WPARAM>(first));
+         EXPECT_EQ(SetFocus(second), second);
+         EXPECT_EQ(SetFocus(NULL), second);
+         EXPECT_EQ(SetFocus(reinterpret_cast<HWND>(&received)), nullptr);
+         ShowWindow(first, SW_SHOW);
+         EXPECT_EQ(SetFocus(first), first) << "showing gave it the focus";
+     }},
+    {"ClassIsKnownByNameAndInstanceAndStaysWhileItHasAWindow",
+     [](Contract& test) {
+         EXPECT_EQ(Register("CONTRACT", RecordMessage), 0) << "names ignore case";
+         EXPECT_FALSE(UnregisterClassA(kClassName, NULL)) << "another instance";
+         const HWND window = test.Window(WS_POPUP, 8, 8);
+         EXPECT_FALSE(UnregisterClassA(kClassName, kInstance)) << "a window of the class is alive";
+         DestroyWindow(window);
+         EXPECT_TRUE(UnregisterClassA("contract", kInstance));
+         EXPECT_FALSE(UnregisterClassA(kClassName, kInstance));
+     }},
+    {"WindowHasOneDeviceContext",
+     [](Contract& test) {
+         const HWND window = test.Window(kWindowStyle, 648, 507);
+         const HDC dc = GetDC(window);
+         ASSERT_NE(dc, nullptr);
+         EXPECT_EQ(ReleaseDC(window, dc), 1);
+         EXPECT_EQ(GetDC(window), dc);
+         EXPECT_EQ(ReleaseDC(window, reinterpret_cast<HDC>(window)), 0);
+         EXPECT_EQ(GetDC(NULL), nullptr);
+     }},
+    {"ChoosePixelFormatFitsTheRequestOrRefusesIt",
+     [](Contract& test) {
+         const HDC dc = GetDC(test.Window(kWindowStyle, 648, 507));
+         struct Change {
+             const char* name;
+             void (*change)(PIXELFORMATDESCRIPTOR&);
+             int expected;
+         };
+         const Change changes[] = {
+             {"ViewerRequest", [](PIXELFORMATDESCRIPTOR&) {}, 1},
+             {"TrueColour", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 24; }, 1},
+             {"SingleBuffered",
+              [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
+             {"MoreColour", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 48; }, 0},
+             {"MoreDepth", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 64; }, 0},
+             {"ColourIndex", [](PIXELFORMATDESCRIPTOR& request) { request.iPixelType = 1; }, 0},
+             {"Accumulation", [](PIXELFORMATDESCRIPTOR& request) { request.cAccumBits = 32; }, 0},
+             {"Auxiliary", [](PIXELFORMATDESCRIPTOR& request) { request.cAuxBuffers = 1; }, 0},
+             {"Stencil", [](PIXELFORMATDESCRIPTOR& request) { request.cStencilBits = 8; }, 0},
+         };
+         for (const Change& change : changes) {
+             PIXELFORMATDESCRIPTOR request = ViewerRequest();
+             change.change(request);
+             EXPECT_EQ(ChoosePixelFormat(dc, &request), change.expected) << change.name;
+         }
+         EXPECT_EQ(ChoosePixelFormat(NULL, nullptr), 0);
+     }},
+    {"PixelFormatIsTheChosenOneSetOnceAndNeededForAContext",
+     [](Contract& test) {
+         const HDC dc = GetDC(test.Window(kWindowStyle, 648, 507));
+         const PIXELFORMATDESCRIPTOR request = ViewerRequest();
+         EXPECT_EQ(wglCreateContext(dc), nullptr);
+         const int format = ChoosePixelFormat(dc, &request);
+         EXPECT_FALSE(SetPixelFormat(dc, format + 1, &request));
+         EXPECT_TRUE(SetPixelFormat(dc, format, &request));
+         EXPECT_FALSE(SetPixelFormat(dc, format, &request));
+         const HGLRC context = wglCreateContext(dc);
+         ASSERT_NE(context, nullptr);
+         EXPECT_TRUE(wglMakeCurrent(dc, context));
+         EXPECT_TRUE(SwapBuffers(dc));
+         EXPECT_TRUE(wglMakeCurrent(NULL, NULL));
+         EXPECT_TRUE(wglDeleteContext(context));
+         EXPECT_FALSE(wglDeleteContext(context));
+     }},
+    {"QuitComesFirstAndCloseDestroysByDefault",
+     [](Contract& test) {
+         const HWND window = test.Window(kWindowStyle, 648, 507);
+         harness::Settle();
+         harness::QueueClose(window);
+         PostQuitMessage(5);
+         MSG message;
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+         EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+         EXPECT_EQ(message.wParam, 5u);
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE));
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+         ASSERT_EQ(message.message, static_cast<UINT>(WM_CLOSE));
+         EXPECT_EQ(message.hwnd, window);
+         received.clear();
+         DispatchMessageA(&message);
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+         EXPECT_EQ(GetDC(window), nullptr);
+     }},
+    {"LastQuitCodeWins",
+     [](Contract&) {
+         PostQuitMessage(1);
+         PostQuitMessage(0);
+         MSG message;
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+         EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+         EXPECT_EQ(message.wParam, 0u);
+         EXPECT_EQ(message.hwnd, nullptr);
+     }},
+    {"DisplayModeOfTheScreensSizeIsTakenAndRestored",
+     [](Contract&) {
+         DEVMODEA own = ModeRequest(1024, 768, 16, kModeFields);
+         EXPECT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+         DEVMODEA incomplete = ModeRequest(1024, 768, 24, DM_PELSWIDTH);
+         EXPECT_EQ(ChangeDisplaySettingsA(&incomplete, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+         DEVMODEA odd = ModeRequest(333, 222, 16, kModeFields);
+         EXPECT_EQ(ChangeDisplaySettingsA(&odd, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+         EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
+         EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
+     }},
+    {"BoxesAnsweredWithEscapeSayNoOrOk",
+     [](Contract&) {
+         const struct {
+             UINT type;
+             int expected;
+         } boxes[] = {{MB_YESNO | MB_ICONQUESTION, IDNO}, {MB_OK | MB_ICONSTOP, IDOK}};
+         for (const auto& box : boxes) {
+             harness::AnswerWithEscape("Contract box");
+             EXPECT_EQ(MessageBoxA(NULL, "Text", "Contract box", box.type), box.expected);
+             EXPECT_TRUE(harness::AnswerFinished()) << "the box was not found";
+         }
+     }},
+};
+
+TEST_P(Contract, HoldsOnThisDriver) {
+    GetParam().run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Contract, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ContractCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
