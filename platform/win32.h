@@ -27,7 +27,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define CONST const
 
 // ---- Types -------------------------------------------------------------
 
@@ -38,9 +37,6 @@ typedef std::uint32_t DWORD;
 typedef std::int32_t LONG;
 typedef std::int64_t LONGLONG;
 typedef unsigned int UINT;
-typedef int INT;
-typedef char CHAR;
-typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t UINT_PTR;
 typedef std::intptr_t LONG_PTR;
 typedef UINT_PTR WPARAM;
@@ -50,7 +46,6 @@ typedef WORD ATOM;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 typedef void* LPVOID;
-typedef void* HANDLE;
 
 // Handles are distinct pointer types, so that mixing them up does not compile.
 #define ZEMT_DECLARE_HANDLE(name) \
@@ -231,16 +226,13 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define MB_YESNO 0x00000004L
 #define MB_ICONHAND 0x00000010L
 #define MB_ICONSTOP MB_ICONHAND
-#define MB_ICONERROR MB_ICONHAND
 #define MB_ICONQUESTION 0x00000020L
 #define MB_ICONEXCLAMATION 0x00000030L
-#define MB_ICONWARNING MB_ICONEXCLAMATION
 #define MB_ICONASTERISK 0x00000040L
 #define MB_ICONINFORMATION MB_ICONASTERISK
 #define MB_TYPEMASK 0x0000000FL
 #define MB_ICONMASK 0x000000F0L
 #define IDOK 1
-#define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
 
@@ -313,7 +305,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 // Fonts.
 #define FW_BOLD 700
 #define ANSI_CHARSET 0
-#define DEFAULT_CHARSET 1
 #define OUT_TT_PRECIS 4
 #define CLIP_DEFAULT_PRECIS 0
 #define ANTIALIASED_QUALITY 4

@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         ResetViewerState();
         // Windowed, so that F1 goes to full screen and back.
-        twin::ScriptMessageBoxAnswers({IDNO});
+        headless::ScriptMessageBoxAnswers({IDNO});
     }
     void TearDown() override { ResetViewerState(); }
 
@@ -85,12 +85,12 @@ protected:
 
     // Escape, held until the loop has seen it.
     static void ScriptEscape() {
-        twin::ScriptMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-        twin::ScriptIdle();
+        headless::ScriptMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        headless::ScriptIdle();
     }
 
     // F1 pressed and released; the rebuild runs in the idle pass between.
-    static void ScriptF1() { twin::ScriptKeyPress(VK_F1, 1); }
+    static void ScriptF1() { headless::ScriptKeyPress(VK_F1, 1); }
 
     // Sets the script to look at the frame the next idle pass draws.
     static void ScriptLookAtFrame(int* litPixels) {
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HeightFileCaseTest, ::testing::ValuesIn(kFileCas
 
 TEST_P(HeightFileCaseTest, ShowsItsMessageOnceAndDrawsWhatWasRead) {
     const std::vector<unsigned char> file = GetParam().make(scratch);
-    twin::ScriptIdle(kIdlePasses);
+    headless::ScriptIdle(kIdlePasses);
     ScriptEscape();
 
     EXPECT_EQ(RunWinMain(), 0);
@@ -189,26 +189,26 @@ TEST_F(BadInputTest, AFileReplacedBetweenTwoRebuildsShowsItsNewContent) {
     int replacedFrame = -1;
     int goneFrame = -1;
 
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptF1();
-    twin::ScriptAction([&] {
+    headless::ScriptAction([&] {
         ScriptLookAtFrame(&flatFrame);
         // Replaced the way an editor saves: a new file renamed over the old.
         scratch.WriteFile("Data/New.raw", std::vector<unsigned char>(kMapBytes, kFileHeight));
         ASSERT_EQ(rename("Data/New.raw", kHeightFile), 0);
     });
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptF1();
-    twin::ScriptAction([&] {
+    headless::ScriptAction([&] {
         EXPECT_TRUE(std::all_of(heightData, heightData + kMapBytes,
                                 [](unsigned char h) { return h == kFileHeight; }));
         ScriptLookAtFrame(&replacedFrame);
         ASSERT_EQ(unlink(kHeightFile), 0);
     });
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptF1();
-    twin::ScriptAction([&] { ScriptLookAtFrame(&goneFrame); });
-    twin::ScriptIdle();
+    headless::ScriptAction([&] { ScriptLookAtFrame(&goneFrame); });
+    headless::ScriptIdle();
     ScriptEscape();
 
     EXPECT_EQ(RunWinMain(), 0);
@@ -224,11 +224,11 @@ TEST_F(BadInputTest, AFileReplacedBetweenTwoRebuildsShowsItsNewContent) {
 }
 
 TEST_F(BadInputTest, AMissingFileIsReportedAgainAtEveryRebuild) {
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptF1();
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptF1();
-    twin::ScriptIdle();
+    headless::ScriptIdle();
     ScriptEscape();
 
     EXPECT_EQ(RunWinMain(), 0);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kScriptEnd = static_cast<int>(twin::kScriptEndCode);
+constexpr int kScriptEnd = static_cast<int>(headless::kScriptEndCode);
 // What a pass sees of the scale step while the counter moves by its
 // default step: 0.001 x speedFactor.
 constexpr double kDefaultStepChange = 0.001 * 16667.0 / (1e6 / 60.0);
@@ -167,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, StartQuestionTest,
 
 TEST_P(StartQuestionTest, OpensAWindowOrSwitchesTheDisplayMode) {
     const StartAnswer& start = GetParam();
-    twin::ScriptMessageBoxAnswers({start.answer});
+    headless::ScriptMessageBoxAnswers({start.answer});
     twin::WindowInfo window{};
     bool modeChanged = false;
     std::vector<GLint> viewport(4);
-    twin::ScriptIdle();
-    twin::ScriptAction([&] {
+    headless::ScriptIdle();
+    headless::ScriptAction([&] {
         twin::NewestWindow(&window);
         modeChanged = twin::DisplayModeChanged();
         glGetIntegerv(GL_VIEWPORT, viewport.data());
@@ -214,13 +214,13 @@ TEST_P(StartQuestionTest, OpensAWindowOrSwitchesTheDisplayMode) {
 // ---- Passes -----------------------------------------------------------------
 
 TEST_F(FrameLoopTest, APassThatTakesAMessageDrawsNothing) {
-    twin::ScriptMessage(WM_KEYDOWN, 'A', 1);
-    twin::ScriptMessage(WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001u));
-    twin::ScriptIdle();
-    twin::ScriptMessage(WM_CHAR, 'a', 1);
-    twin::ScriptMessage(WM_SIZE, SIZE_RESTORED, static_cast<LPARAM>(Pack(640, 480)));
-    twin::ScriptIdle(2);
-    twin::ScriptMessage(WM_KEYDOWN, 'B', 1);
+    headless::ScriptMessage(WM_KEYDOWN, 'A', 1);
+    headless::ScriptMessage(WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_CHAR, 'a', 1);
+    headless::ScriptMessage(WM_SIZE, SIZE_RESTORED, static_cast<LPARAM>(Pack(640, 480)));
+    headless::ScriptIdle(2);
+    headless::ScriptMessage(WM_KEYDOWN, 'B', 1);
 
     EXPECT_EQ(RunWinMain(), kScriptEnd);
 
@@ -250,11 +250,11 @@ TEST_F(FrameLoopTest, APassThatTakesAMessageDrawsNothing) {
 }
 
 TEST_F(FrameLoopTest, EscapeEndsAtTheNextIdlePassWhoseFrameIsDrawnButNotPresented) {
-    twin::ScriptIdle(2);
-    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
-    twin::ScriptIdle();
-    twin::ScriptMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-    twin::ScriptIdle(3);
+    headless::ScriptIdle(2);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    headless::ScriptIdle(3);
 
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -268,9 +268,9 @@ TEST_F(FrameLoopTest, EscapeEndsAtTheNextIdlePassWhoseFrameIsDrawnButNotPresente
 }
 
 TEST_F(FrameLoopTest, ClosingTheWindowQuitsWithStatusZeroAfterReleasingEverything) {
-    twin::ScriptIdle();
-    twin::ScriptMessage(WM_CLOSE);
-    twin::ScriptIdle(2);
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_CLOSE);
+    headless::ScriptIdle(2);
 
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -308,7 +308,7 @@ TEST_F(FrameLoopTest, FirstFrameShowsTheReadoutAtZeroAndTheNextOneTheMeasuredRat
             frameTimer.fps = fps;
         }
     });
-    twin::ScriptIdle(2);
+    headless::ScriptIdle(2);
 
     RunWinMain();
 
@@ -354,24 +354,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(HoldTest, ChangesTheScaleAtTheSameSpeedAtAnyFrameRate) {
     const Hold& hold = GetParam();
-    twin::SetCounterStep(std::llround(1e6 / hold.fps));
+    headless::SetCounterStep(std::llround(1e6 / hold.fps));
     // A few passes first, so that the speed factor measures the frame rate.
-    twin::ScriptIdle(3);
+    headless::ScriptIdle(3);
     for (WPARAM key : hold.keys) {
-        twin::ScriptMessage(WM_KEYDOWN, key, 1);
+        headless::ScriptMessage(WM_KEYDOWN, key, 1);
     }
     for (int pass = 0; pass < hold.fps * hold.seconds; ++pass) {
-        twin::ScriptIdle();
+        headless::ScriptIdle();
         if (hold.autoRepeat) {
-            twin::ScriptMessage(WM_KEYDOWN, hold.keys[0], 0x40000001);
+            headless::ScriptMessage(WM_KEYDOWN, hold.keys[0], 0x40000001);
         }
     }
     for (WPARAM key : hold.keys) {
-        twin::ScriptMessage(WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        headless::ScriptMessage(WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     }
     float afterRelease = 0;
-    twin::ScriptAction([&] { afterRelease = terrainScale; });
-    twin::ScriptIdle(5);
+    headless::ScriptAction([&] { afterRelease = terrainScale; });
+    headless::ScriptIdle(5);
 
     EXPECT_EQ(RunWinMain(), kScriptEnd);
 
@@ -395,25 +395,25 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 }
 
 TEST_F(FrameLoopTest, F1RebuildsInTheOtherModeKeepingScaleRenderModeAndTimer) {
-    twin::ScriptIdle();
-    twin::ScriptKeyPress('Q', 2);
-    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
-    twin::ScriptIdle(3);
-    twin::ScriptMessage(WM_KEYUP, VK_UP, static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptIdle();
+    headless::ScriptKeyPress('Q', 2);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptIdle(3);
+    headless::ScriptMessage(WM_KEYUP, VK_UP, static_cast<LPARAM>(0xC0000001u));
 
     float scaleBefore = 0;
     std::size_t mark = 0;
-    twin::ScriptAction([&] {
+    headless::ScriptAction([&] {
         EXPECT_EQ(renderMode, 1);
         EXPECT_GT(terrainScale, 0.15f);
         scaleBefore = terrainScale;
         // The rebuild reads the height file again.
         scratch.WriteTerrain(std::vector<unsigned char>(kMapBytes, 50));
     });
-    twin::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
-    twin::ScriptAction([&] { mark = twin::Calls().size(); });
-    twin::ScriptIdle();
-    twin::ScriptAction([&] {
+    headless::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
+    headless::ScriptAction([&] { mark = twin::Calls().size(); });
+    headless::ScriptIdle();
+    headless::ScriptAction([&] {
         EXPECT_FALSE(keyDown[VK_F1]);
         EXPECT_TRUE(fullscreenMode);
         EXPECT_TRUE(twin::DisplayModeChanged());
@@ -436,17 +436,17 @@ TEST_F(FrameLoopTest, F1RebuildsInTheOtherModeKeepingScaleRenderModeAndTimer) {
                           {"QueryPerformanceCounter", "PeekMessageA"}}));
     });
     // F1 is still held: its entry was cleared, so no rebuild until it repeats.
-    twin::ScriptIdle();
-    twin::ScriptAction([&] {
+    headless::ScriptIdle();
+    headless::ScriptAction([&] {
         GLint polygonMode[2] = {};
         glGetIntegerv(GL_POLYGON_MODE, polygonMode);
         EXPECT_EQ(polygonMode[0], GL_LINE) << "the new context draws in wireframe";
         EXPECT_EQ(twin::CountCalls("CreateWindowExA"), 2);
     });
-    twin::ScriptMessage(WM_KEYDOWN, VK_F1, 0x40000001);
-    twin::ScriptAction([&] { mark = twin::Calls().size(); });
-    twin::ScriptIdle();
-    twin::ScriptAction([&] {
+    headless::ScriptMessage(WM_KEYDOWN, VK_F1, 0x40000001);
+    headless::ScriptAction([&] { mark = twin::Calls().size(); });
+    headless::ScriptIdle();
+    headless::ScriptAction([&] {
         EXPECT_FALSE(fullscreenMode);
         EXPECT_FALSE(twin::DisplayModeChanged());
         EXPECT_EQ(twin::CursorCount(), 0);
@@ -464,7 +464,7 @@ TEST_F(FrameLoopTest, F1RebuildsInTheOtherModeKeepingScaleRenderModeAndTimer) {
                           kSceneSetUp,
                           {"QueryPerformanceCounter", "PeekMessageA"}}));
     });
-    twin::ScriptMessage(WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptMessage(WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001u));
 
     EXPECT_EQ(RunWinMain(), kScriptEnd);
 
@@ -503,12 +503,12 @@ TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
     const FailedRebuild& rebuild = GetParam();
     twin::Fail(rebuild.failingCall, rebuild.successes);
     for (int answer : rebuild.answers) {
-        twin::ScriptMessageBoxAnswers({answer});
+        headless::ScriptMessageBoxAnswers({answer});
     }
-    twin::ScriptIdle(2);
-    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
-    twin::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
-    twin::ScriptIdle(3);
+    headless::ScriptIdle(2);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
+    headless::ScriptIdle(3);
 
     EXPECT_EQ(RunWinMain(), 0);
 
@@ -531,27 +531,27 @@ TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
 TEST_F(FrameLoopTest, MinimisedDrawsNothingButSwapsTicksAndKeepsActingOnHeldKeys) {
     float scaleAtMinimise = 0;
     int ticksAtMinimise = 0;
-    twin::ScriptIdle();
-    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
-    twin::ScriptIdle();
-    twin::ScriptMessage(WM_ACTIVATE, Pack(WA_INACTIVE, 1));
-    twin::ScriptAction([&] {
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_ACTIVATE, Pack(WA_INACTIVE, 1));
+    headless::ScriptAction([&] {
         EXPECT_FALSE(windowActive);
         scaleAtMinimise = terrainScale;
         ticksAtMinimise = twin::CountCalls("QueryPerformanceCounter");
     });
-    twin::ScriptMessage(WM_KEYDOWN, 'Q', 1);
-    twin::ScriptIdle(3);
-    twin::ScriptAction([&] {
+    headless::ScriptMessage(WM_KEYDOWN, 'Q', 1);
+    headless::ScriptIdle(3);
+    headless::ScriptAction([&] {
         EXPECT_EQ(renderMode, 0) << "Q is seen only by a drawn frame";
         EXPECT_NEAR(terrainScale, scaleAtMinimise + 3 * kDefaultStepChange, 1e-6);
         EXPECT_EQ(twin::CountCalls("QueryPerformanceCounter"), ticksAtMinimise + 3);
     });
-    twin::ScriptMessage(WM_ACTIVATE, Pack(WA_ACTIVE, 0));
-    twin::ScriptIdle();
-    twin::ScriptAction([&] { EXPECT_EQ(renderMode, 1); });
-    twin::ScriptMessage(WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001u));
-    twin::ScriptMessage(WM_KEYUP, VK_UP, static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptMessage(WM_ACTIVATE, Pack(WA_ACTIVE, 0));
+    headless::ScriptIdle();
+    headless::ScriptAction([&] { EXPECT_EQ(renderMode, 1); });
+    headless::ScriptMessage(WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptMessage(WM_KEYUP, VK_UP, static_cast<LPARAM>(0xC0000001u));
 
     EXPECT_EQ(RunWinMain(), kScriptEnd);
 
@@ -563,8 +563,8 @@ TEST_F(FrameLoopTest, MinimisedDrawsNothingButSwapsTicksAndKeepsActingOnHeldKeys
 
 TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredYesRunsInAWindow) {
     twin::Fail("ChangeDisplaySettingsA", 0, 1);
-    twin::ScriptMessageBoxAnswers({IDYES, IDYES});
-    twin::ScriptIdle(2);
+    headless::ScriptMessageBoxAnswers({IDYES, IDYES});
+    headless::ScriptIdle(2);
 
     EXPECT_EQ(RunWinMain(), kScriptEnd);
 
@@ -582,8 +582,8 @@ TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredYesRunsInAWindow) {
 
 TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredNoEndsBeforeTheLoop) {
     twin::Fail("ChangeDisplaySettingsA", 0, 1);
-    twin::ScriptMessageBoxAnswers({IDYES, IDNO});
-    twin::ScriptIdle(2);
+    headless::ScriptMessageBoxAnswers({IDYES, IDNO});
+    headless::ScriptIdle(2);
 
     EXPECT_EQ(RunWinMain(), 0);
 

@@ -70,8 +70,8 @@ class FrameTimerIntervalTest : public FrameTimerTest,
 
 TEST_P(FrameTimerIntervalTest, TickMeasuresTheIntervalSinceStart) {
     const IntervalCase c = GetParam();
-    twin::SetCounterFrequency(c.frequency);
-    twin::ScriptCounter({c.start, c.start + c.interval});
+    headless::SetCounterFrequency(c.frequency);
+    headless::ScriptCounter({c.start, c.start + c.interval});
     timer_.Start(kTargetFps);
     timer_.Tick();
     EXPECT_TRUE(SameFloat(timer_.speedFactor, c.speedFactor));
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
 TEST_F(FrameTimerTest, BeforeTheFirstTickFpsAndSpeedFactorReadZero) {
-    twin::ScriptCounter({500});
+    headless::ScriptCounter({500});
     timer_.Start(kTargetFps);
     EXPECT_EQ(timer_.fps, 0.0f);
     EXPECT_EQ(timer_.speedFactor, 0.0f);
@@ -115,7 +115,7 @@ TEST_F(FrameTimerTest, EachTickReadsTheCounterOnceAndMeasuresFromThePreviousTick
     const LONGLONG readings[] = {1000, 17667, 51000, 51000, 67667};
     const float speedFactors[] = {1.00002003f, 1.99997997f, 1.0f, 1.00002003f};
     const float fps[] = {59.9987984f, 30.0003014f, kInfinity, 59.9987984f};
-    twin::ScriptCounter({readings[0], readings[1], readings[2], readings[3], readings[4]});
+    headless::ScriptCounter({readings[0], readings[1], readings[2], readings[3], readings[4]});
     timer_.Start(kTargetFps);
     for (int tick = 0; tick < 4; ++tick) {
         const int countBefore = twin::CountCalls("QueryPerformanceCounter");
@@ -130,10 +130,10 @@ TEST_F(FrameTimerTest, EachTickReadsTheCounterOnceAndMeasuresFromThePreviousTick
 }
 
 TEST_F(FrameTimerTest, StartKeepsFpsAndSpeedFactorAndRereadsCounterAndFrequency) {
-    twin::ScriptCounter({0, 33333, 90000});
+    headless::ScriptCounter({0, 33333, 90000});
     timer_.Start(kTargetFps);
     timer_.Tick();
-    twin::SetCounterFrequency(2000000);
+    headless::SetCounterFrequency(2000000);
     timer_.Start(30.0f);
     EXPECT_TRUE(SameFloat(timer_.speedFactor, 1.99997997f));
     EXPECT_TRUE(SameFloat(timer_.fps, 30.0003014f));
@@ -144,7 +144,7 @@ TEST_F(FrameTimerTest, StartKeepsFpsAndSpeedFactorAndRereadsCounterAndFrequency)
 
 TEST_F(FrameTimerTest, TargetRateScalesTheSpeedFactor) {
     // One 30th of a second at a 30 fps target is one frame.
-    twin::ScriptCounter({0, 33333});
+    headless::ScriptCounter({0, 33333});
     timer_.Start(30.0f);
     timer_.Tick();
     EXPECT_TRUE(SameFloat(timer_.speedFactor, static_cast<float>(33333.0 / (1000000.0 / 30.0))));

@@ -376,7 +376,7 @@ TEST_P(UntestedCallTest, FailingDoesNotStopTheBringUp) {
 
 TEST_F(GlWindowTest, RefusedModeAnsweredYesGoesOnInAWindowThatShutdownTreatsAsOne) {
     twin::Fail("ChangeDisplaySettingsA", 0, 1);
-    twin::ScriptMessageBoxAnswers({IDYES});
+    headless::ScriptMessageBoxAnswers({IDYES});
 
     ASSERT_TRUE(OpenViewerWindow(true));
 
@@ -404,7 +404,7 @@ TEST_F(GlWindowTest, RefusedModeAnsweredYesGoesOnInAWindowThatShutdownTreatsAsOn
 
 TEST_F(GlWindowTest, RefusedModeAnsweredNoClosesWithOnlyTheClassRegistered) {
     twin::Fail("ChangeDisplaySettingsA", 0, 1);
-    twin::ScriptMessageBoxAnswers({IDNO});
+    headless::ScriptMessageBoxAnswers({IDNO});
 
     EXPECT_FALSE(OpenViewerWindow(true));
 

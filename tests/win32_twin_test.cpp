@@ -156,10 +156,10 @@ TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
     Register("Twin", NULL);
     HWND window = Create(WS_POPUP, 8, 8);
     int actions = 0;
-    twin::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
-    twin::ScriptAction([&] { ++actions; });
-    twin::ScriptIdle();
-    twin::ScriptKeyPress(VK_DOWN, 1);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptAction([&] { ++actions; });
+    headless::ScriptIdle();
+    headless::ScriptKeyPress(VK_DOWN, 1);
     PostQuitMessage(3);
 
     std::vector<std::string> taken;
@@ -175,7 +175,7 @@ TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
             taken.push_back("idle");
         }
     }
-    const std::string end = std::to_string(WM_QUIT) + ":" + std::to_string(twin::kScriptEndCode);
+    const std::string end = std::to_string(WM_QUIT) + ":" + std::to_string(headless::kScriptEndCode);
     EXPECT_EQ(taken, (std::vector<std::string>{
                          std::to_string(WM_QUIT) + ":3", std::to_string(WM_KEYDOWN) + ":38",
                          "idle", std::to_string(WM_KEYDOWN) + ":40", "idle",
@@ -184,9 +184,9 @@ TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
 }
 
 TEST_F(TwinTest, CounterTakesTheScriptThenSteps) {
-    twin::SetCounterFrequency(1000);
-    twin::ScriptCounter({100, 250});
-    twin::SetCounterStep(7);
+    headless::SetCounterFrequency(1000);
+    headless::ScriptCounter({100, 250});
+    headless::SetCounterStep(7);
     LARGE_INTEGER value;
     std::vector<LONGLONG> readings;
     for (int i = 0; i < 4; ++i) {
@@ -199,7 +199,7 @@ TEST_F(TwinTest, CounterTakesTheScriptThenSteps) {
 }
 
 TEST_F(TwinTest, MessageBoxesTakeTheScriptedAnswersThenTheirDefault) {
-    twin::ScriptMessageBoxAnswers({IDYES});
+    headless::ScriptMessageBoxAnswers({IDYES});
     EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_YESNO), IDYES);
     EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(MessageBoxA(NULL, "a", "b", MB_OK | MB_ICONSTOP), IDOK);

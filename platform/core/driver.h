@@ -1,11 +1,7 @@
-// What the Win32 core asks of the system below it: windows with a GL
-// drawable, GL contexts, display modes, events, message boxes and the
-// counter. Every Win32 rule (tables, handles, frames, message order, focus,
-// pixel-format fitting) lives in the core; a driver only makes the system
-// calls. Two drivers implement this and exactly one is linked: SDL
-// (platform/sdl/, the shipped program) and headless (platform/headless/,
-// always built, for the tests).
-// Depends on nothing but platform/win32.h.
+// What the Win32 core asks of the system below it. Every Win32 rule lives
+// in the core; a driver only makes the system calls. Two drivers implement
+// this and exactly one is linked: SDL (platform/sdl/, the shipped program)
+// and headless (platform/headless/, always built, for the tests).
 #pragma once
 
 #include <cstddef>
@@ -24,15 +20,13 @@ Record* FreeSlot(Record (&table)[kCount]) {
     return nullptr;
 }
 
-// One message as the core queues it.
 struct TranslatedMessage {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
 
-// One driver event gives at most this many messages (a minimise: a size and
-// an activation).
+// One event gives at most this many messages (a minimise: size, activation).
 constexpr int kMaxMessagesPerEvent = 2;
 
 namespace driver {
@@ -54,7 +48,7 @@ struct GrantedFormat {
 
 struct WindowRequest {
     const char* title;
-    RECT client;      // in screen coordinates
+    RECT client;      // on the screen, at least 1 x 1
     bool caption;     // decorated; else borderless
     bool resizable;
     bool fullscreen;  // in the mode ChooseMode chose
@@ -79,7 +73,7 @@ struct Event {
 // False (after saying why, once) when there is no display to show anything on.
 bool StartVideo();
 
-// Null when the window cannot be made. The client size is kept at least 1 x 1.
+// Null when the window cannot be made; made hidden.
 Window* CreateWindow(const WindowRequest& request);
 void DestroyWindow(Window* window);
 void ShowWindow(Window* window, bool shown);
@@ -95,8 +89,7 @@ void LeaveMode();
 
 void ShowCursor(bool shown);
 
-// What the window's drawable got; not available when no context can be
-// made for it.
+// What the window's drawable got; not available without a context for it.
 GrantedFormat DescribeFormat(Window* window);
 // A context for the window's format, not made current; null on failure.
 Context* CreateContext(Window* window);

@@ -1,13 +1,9 @@
-// The Win32 calls the core implements, as one list for whoever puts them
-// under their platform names (core_exports.cpp for the real program, the
-// test twin around them). The includer defines
-//   ZEMT_WIN32_CALL(result, name, failure, parameters, arguments)
-// for a call that can fail, failure being the value by which Win32 reports
-// it, and
-//   ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments)
-// for one that cannot (the message queue, ShowCursor). DefWindowProcA, which
-// the twin answers in its own way, is not in the list.
-// No include guard: included once per use.
+// The Win32 calls of the core, one list for whoever gives them their Win32
+// names (core_exports.cpp, the test twin). The includer defines
+// ZEMT_WIN32_CALL(result, name, failure, parameters, arguments), failure
+// being Win32's result for a failed call, and ZEMT_WIN32_SURE_CALL(result,
+// name, parameters, arguments) for calls that cannot fail. DefWindowProcA,
+// which the twin answers its own way, is not listed. No include guard.
 
 // Kernel.
 ZEMT_WIN32_CALL(HMODULE, GetModuleHandleA, NULL, (LPCSTR moduleName), (moduleName))

@@ -50,14 +50,12 @@ constexpr LONG kFixedBorder = 3;
 constexpr LONG kCaptionHeight = 19;
 constexpr LONG kMenuHeight = 19;
 
-struct ModuleRecord {
-    int unused;
-};
+// What the module, icon and cursor handles point at.
 struct StockObject {
     int unused;
 };
 
-ModuleRecord programModule;
+StockObject programModule;
 StockObject stockIcon;
 StockObject stockCursor;
 
@@ -76,15 +74,6 @@ int FindClass(LPCSTR name, HINSTANCE instance) {
         }
     }
     return -1;
-}
-
-bool ClassHasWindows(int classIndex) {
-    for (const WindowRecord& record : state.windows) {
-        if (record.inUse && record.classIndex == classIndex) {
-            return true;
-        }
-    }
-    return false;
 }
 
 HWND HandleOrNull(WindowRecord* record) {
@@ -109,40 +98,35 @@ void MoveFocus(WindowRecord* target) {
 
 }  // namespace
 
-WindowRecord* WindowFromHandle(HWND window) {
+namespace {
+
+// The window in use for which matches holds, or null.
+template <typename Test>
+WindowRecord* FindWindow(Test matches) {
     for (WindowRecord& record : state.windows) {
-        if (record.inUse && HandleOf(record) == window) {
+        if (record.inUse && matches(record)) {
             return &record;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+WindowRecord* WindowFromHandle(HWND window) {
+    return FindWindow([&](WindowRecord& record) { return HandleOf(record) == window; });
 }
 
 WindowRecord* WindowFromDc(HDC dc) {
-    for (WindowRecord& record : state.windows) {
-        if (record.inUse && DcOf(record) == dc) {
-            return &record;
-        }
-    }
-    return nullptr;
+    return FindWindow([&](WindowRecord& record) { return DcOf(record) == dc; });
 }
 
 WindowRecord* WindowFromDriver(const driver::Window* window) {
-    for (WindowRecord& record : state.windows) {
-        if (record.inUse && record.driverWindow == window) {
-            return &record;
-        }
-    }
-    return nullptr;
+    return FindWindow([&](WindowRecord& record) { return record.driverWindow == window; });
 }
 
 WindowRecord* FirstWindow() {
-    for (WindowRecord& record : state.windows) {
-        if (record.inUse && !record.destroying) {
-            return &record;
-        }
-    }
-    return nullptr;
+    return FindWindow([](WindowRecord& record) { return !record.destroying; });
 }
 
 HWND HandleOf(WindowRecord& record) {
@@ -219,7 +203,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     const int index = FindClass(className, instance);
-    if (index < 0 || ClassHasWindows(index)) {
+    if (index < 0 ||
+        FindWindow([&](WindowRecord& record) { return record.classIndex == index; })) {
         return FALSE;
     }
     state.classes[index] = ClassRecord{};

@@ -20,15 +20,8 @@ namespace {
 
 constexpr int kMaxWindows = 4;
 
-struct Mode {
-    int width;
-    int height;
-    int bits;
-};
-
-// The desktop's mode first.
-constexpr Mode kModes[] = {{1024, 768, 24}, {640, 480, 16}, {640, 480, 32},
-                           {800, 600, 16},  {800, 600, 32}};
+// The sizes of the display's modes, the desktop's first.
+constexpr int kModeSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}};
 
 struct ScriptEntry {
     enum Kind { kMessage, kIdle, kAction } kind;
@@ -37,7 +30,7 @@ struct ScriptEntry {
 };
 
 struct State {
-    driver::Window windows[kMaxWindows];
+    driver::Window windows[kMaxWindows] = {};
     unsigned windowsMade = 0;
     driver::Context* current = nullptr;
     std::deque<ScriptEntry> script;
@@ -67,9 +60,7 @@ driver::Window* NewestWindow() {
 
 namespace headless {
 
-void Reset() {
-    TheState() = State{};
-}
+void Reset() { TheState() = State{}; }
 
 void ScriptMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     TheState().script.push_back({ScriptEntry::kMessage, {message, wParam, lParam}, nullptr});
@@ -91,33 +82,24 @@ void ScriptAction(std::function<void()> action) {
     TheState().script.push_back({ScriptEntry::kAction, {}, std::move(action)});
 }
 
-void SetCounterFrequency(LONGLONG ticksPerSecond) {
-    TheState().frequency = ticksPerSecond;
-}
+void SetCounterFrequency(LONGLONG ticksPerSecond) { TheState().frequency = ticksPerSecond; }
+void SetCounterStep(LONGLONG ticks) { TheState().step = ticks; }
 
 void ScriptCounter(std::initializer_list<LONGLONG> readings) {
     TheState().readings.insert(TheState().readings.end(), readings);
-}
-
-void SetCounterStep(LONGLONG ticks) {
-    TheState().step = ticks;
 }
 
 void ScriptMessageBoxAnswers(std::initializer_list<int> answers) {
     TheState().answers.insert(TheState().answers.end(), answers);
 }
 
-const char* TitleOf(const driver::Window* window) {
-    return window->title.c_str();
-}
+const char* TitleOf(const driver::Window* window) { return window->title.c_str(); }
 
 }  // namespace headless
 
 namespace driver {
 
-bool StartVideo() {
-    return true;
-}
+bool StartVideo() { return true; }
 
 Window* CreateWindow(const WindowRequest& request) {
     Window* window = FreeSlot(TheState().windows);
@@ -128,9 +110,7 @@ Window* CreateWindow(const WindowRequest& request) {
     return window;
 }
 
-void DestroyWindow(Window* window) {
-    *window = Window{};
-}
+void DestroyWindow(Window* window) { *window = Window{}; }
 
 void ShowWindow(Window*, bool) {}
 void RaiseWindow(Window*) {}
@@ -139,8 +119,8 @@ void SetFullscreen(Window*, bool) {}
 void ShowCursor(bool) {}
 
 bool ChooseMode(int width, int height, int) {
-    for (const Mode& mode : kModes) {
-        if (mode.width == width && mode.height == height) {
+    for (const auto& size : kModeSizes) {
+        if (size[0] == width && size[1] == height) {
             return true;
         }
     }
@@ -148,10 +128,7 @@ bool ChooseMode(int width, int height, int) {
 }
 
 void LeaveMode() {}
-
-GrantedFormat DescribeFormat(Window*) {
-    return GrantedFormat{true, 8, 8, 8, 0, 16, 0, true};
-}
+GrantedFormat DescribeFormat(Window*) { return GrantedFormat{true, 8, 8, 8, 0, 16, 0, true}; }
 
 Context* CreateContext(Window* window) {
     const RECT& client = window->client;
@@ -175,9 +152,7 @@ void DeleteContext(Context* context) {
     delete context;
 }
 
-bool ContextCurrent() {
-    return TheState().current != nullptr;
-}
+bool ContextCurrent() { return TheState().current != nullptr; }
 
 bool SwapBuffers(Window*) {
     glFlush();
@@ -230,8 +205,6 @@ LONGLONG ReadCounter() {
     return state.lastReading;
 }
 
-LONGLONG CounterFrequency() {
-    return TheState().frequency;
-}
+LONGLONG CounterFrequency() { return TheState().frequency; }
 
 }  // namespace driver

@@ -11,8 +11,7 @@
 //   each reading the previous one plus the step (default 16,667).
 // - Message boxes take the scripted answers in order; unscripted, an OK box
 //   answers IDOK and a Yes/No box IDNO.
-// - Display: a 1024 x 768 desktop at 24 bits that also offers 640 x 480 and
-//   800 x 600 at 16 and 32 bits.
+// - Display: modes of 1024 x 768 (the desktop's), 800 x 600 and 640 x 480.
 // - Pixel format: 8/8/8 colour, no alpha, 16 depth bits, no stencil, double
 //   buffered (SwapBuffers flushes).
 // Test use only: it allocates freely and is not thread-safe.

@@ -1,12 +1,26 @@
-// The SDL driver's events, behind PeekMessageA: first a close request from
+// The SDL driver's events and counter.
+//
+// Events, behind PeekMessageA: first a close request from
 // SIGINT / SIGTERM (for the first window, and only while there is one), then
 // SDL's pending events translated by event_translation (keys, size,
 // activation, close), skipping those that make no message or belong to none
 // of the driver's windows. A key event that names no window is for the
 // focus window: until the window system reports the focus to SDL, key events
 // name none.
-// No heap allocation of its own. Depends on SDL2 and event_translation.
+// No heap allocation of its own.
+// Counter, behind QueryPerformanceCounter: CLOCK_MONOTONIC in nanoseconds, so
+// the frequency is 1,000,000,000 ticks per second, from an arbitrary origin
+// (the system's boot, as on Windows).
+// Depends on SDL2, event_translation and POSIX clock_gettime.
+#include <time.h>
+
 #include "platform/sdl/sdl_driver.h"
+
+namespace {
+
+constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
+
+}  // namespace
 
 namespace driver {
 
@@ -60,6 +74,16 @@ bool NextEvent(Event& event) {
         }
     }
     return false;
+}
+
+LONGLONG ReadCounter() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<LONGLONG>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+LONGLONG CounterFrequency() {
+    return kNanosecondsPerSecond;
 }
 
 }  // namespace driver

@@ -50,29 +50,28 @@ void Format(LPCSTR text, Texts& texts) {
 
 void Format(MSG*, Texts&) {}
 void Format(LARGE_INTEGER*, Texts&) {}
+void Format(const MSG* message, Texts& texts);
+void Format(RECT* rect, Texts& texts);
+void Format(const WNDCLASSA* c, Texts& texts);
+void Format(DEVMODEA* mode, Texts& texts);
+void Format(const PIXELFORMATDESCRIPTOR* r, Texts& texts);
+
+template <typename... Members>
+void FormatEach(Texts& texts, const Members&... members) {
+    (Format(members, texts), ...);
+}
 
 void Format(const MSG* message, Texts& texts) {
-    Format(message->message, texts);
-    Format(message->wParam, texts);
-    Format(message->lParam, texts);
+    FormatEach(texts, message->message, message->wParam, message->lParam);
 }
 
 void Format(RECT* rect, Texts& texts) {
-    for (LONG side : {rect->left, rect->top, rect->right, rect->bottom}) {
-        Format(side, texts);
-    }
+    FormatEach(texts, rect->left, rect->top, rect->right, rect->bottom);
 }
 
-void Format(const WNDCLASSA* windowClass, Texts& texts) {
-    Format(windowClass->lpszClassName, texts);
-    Format(windowClass->style, texts);
-    Format(windowClass->hInstance, texts);
-    Format(windowClass->hIcon, texts);
-    Format(windowClass->hCursor, texts);
-    Format(windowClass->hbrBackground, texts);
-    Format(windowClass->lpszMenuName, texts);
-    Format(windowClass->cbClsExtra, texts);
-    Format(windowClass->cbWndExtra, texts);
+void Format(const WNDCLASSA* c, Texts& texts) {
+    FormatEach(texts, c->lpszClassName, c->style, c->hInstance, c->hIcon, c->hCursor,
+               c->hbrBackground, c->lpszMenuName, c->cbClsExtra, c->cbWndExtra);
 }
 
 // The request is also kept whole, for LastDisplayModeRequest.
@@ -83,29 +82,24 @@ void Format(DEVMODEA* mode, Texts& texts) {
     }
     TheState().displayModeRequested = true;
     TheState().lastDisplayMode = *mode;
-    for (DWORD value : {DWORD{mode->dmSize}, mode->dmFields, mode->dmPelsWidth, mode->dmPelsHeight,
-                        mode->dmBitsPerPel}) {
-        Format(value, texts);
-    }
+    FormatEach(texts, mode->dmSize, mode->dmFields, mode->dmPelsWidth, mode->dmPelsHeight,
+               mode->dmBitsPerPel);
 }
 
-void Format(const PIXELFORMATDESCRIPTOR* request, Texts& texts) {
-    if (!request) {
+void Format(const PIXELFORMATDESCRIPTOR* r, Texts& texts) {
+    if (!r) {
         texts.push_back("NULL");
         return;
     }
-    for (DWORD value : {DWORD{request->nSize}, DWORD{request->nVersion}, request->dwFlags,
-                        DWORD{request->iPixelType}, DWORD{request->cColorBits},
-                        DWORD{request->cDepthBits}, DWORD{request->iLayerType}}) {
-        Format(value, texts);
-    }
+    FormatEach(texts, r->nSize, r->nVersion, r->dwFlags, r->iPixelType, r->cColorBits,
+               r->cDepthBits, r->iLayerType);
 }
 
 // Records the call and runs its hooks.
 template <typename... Arguments>
 void Record(const char* name, const Arguments&... arguments) {
     Texts texts;
-    (Format(arguments, texts), ...);
+    FormatEach(texts, arguments...);
     TheState().calls.push_back(Call{name, std::move(texts)});
     // Copied first: a hook may add hooks.
     std::vector<std::function<void()>> hooks;

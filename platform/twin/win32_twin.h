@@ -1,15 +1,10 @@
 // The scriptable twin of the Win32 layer, linked by tests instead of the
-// real one: a thin shim over the same Win32 core, on the headless driver.
-// It implements every function of platform/win32.h:
-// - each call is recorded in order, with its arguments as text (Text and
-//   HandleText below);
-// - any call that can fail on the platform can be made to fail on request,
-//   returning the value by which Win32 reports that call's failure (the
-//   message-queue calls, ShowCursor and DefWindowProcA cannot);
-// - hooks run at chosen calls, while the state of that moment can be seen;
-// - then the call goes to the core, whose rules are the real program's.
-// Message-box answers, window messages and counter readings come from the
-// headless driver's scripts (headless_driver.h).
+// real one: a shim over the same Win32 core on the headless driver, whose
+// scripts give the messages, counter readings and box answers. Every call of
+// platform/win32.h is recorded in order with its arguments as text (Text,
+// HandleText), runs the hooks set for it, fails if asked to (returning
+// Win32's result for a failed call; the message-queue calls, ShowCursor and
+// DefWindowProcA cannot fail), and then goes to the core.
 // Test use only: it allocates freely and is not thread-safe.
 #pragma once
 
@@ -47,16 +42,6 @@ std::string HandleText(Handle handle) {
 
 // The one pixel format the core offers a window.
 constexpr int kPixelFormat = 1;
-
-using headless::kScriptEndCode;
-using headless::ScriptAction;
-using headless::ScriptCounter;
-using headless::ScriptIdle;
-using headless::ScriptKeyPress;
-using headless::ScriptMessage;
-using headless::ScriptMessageBoxAnswers;
-using headless::SetCounterFrequency;
-using headless::SetCounterStep;
 
 // Forgets every call, script, failure, window, class, context and font.
 void Reset();
