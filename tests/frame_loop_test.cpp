@@ -475,6 +475,64 @@ TEST_F(FrameLoopTest, F1RebuildsInTheOtherModeKeepingScaleRenderModeAndTimer) {
     ExpectNothingHeld();
 }
 
+// Key table and Q latch are not reset by a rebuild: Up held across F1 keeps
+// scaling, and Q held across F1 is not counted a second time.
+TEST_F(FrameLoopTest, KeysHeldThroughAnF1RebuildKeepActing) {
+    headless::ScriptIdle(3);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    headless::ScriptMessage(WM_KEYDOWN, 'Q', 1);
+    headless::ScriptIdle(2);
+    float scaleBefore = 0;
+    headless::ScriptAction([&] {
+        EXPECT_EQ(renderMode, 1);
+        scaleBefore = terrainScale;
+    });
+    headless::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
+    headless::ScriptIdle();
+    headless::ScriptMessage(WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001u));
+    headless::ScriptIdle(2);
+    headless::ScriptAction([&] {
+        EXPECT_EQ(twin::CountCalls("CreateWindowExA"), 2) << "rebuilt once";
+        EXPECT_TRUE(keyDown[VK_UP]);
+        EXPECT_NEAR(terrainScale, scaleBefore + 3 * kDefaultStepChange, 1e-6)
+            << "Up acts in the rebuild's pass and the two after it";
+        EXPECT_EQ(renderMode, 1) << "the held Q is not counted again";
+        GLint polygonMode[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        EXPECT_EQ(polygonMode[0], GL_LINE);
+    });
+
+    EXPECT_EQ(RunWinMain(), kScriptEnd);
+}
+
+// Up scales by the speed factor of the previous pass's tick: the scale step
+// of a pass follows the counter step of the pass before it.
+TEST_F(FrameLoopTest, ScaleStepUsesThePreviousPassesSpeedFactor) {
+    headless::SetCounterFrequency(1000000);
+    headless::ScriptIdle(2);
+    headless::ScriptMessage(WM_KEYDOWN, VK_UP, 1);
+    float scaleBefore = 0;
+    float afterSlowTick = 0;
+    headless::ScriptAction([&] {
+        scaleBefore = terrainScale;
+        // This pass's tick measures a pass four times the target's length.
+        headless::SetCounterStep(4 * 16667);
+    });
+    headless::ScriptIdle();
+    headless::ScriptAction([&] {
+        afterSlowTick = terrainScale;
+        headless::SetCounterStep(16667);
+    });
+    headless::ScriptIdle();
+
+    EXPECT_EQ(RunWinMain(), kScriptEnd);
+
+    EXPECT_NEAR(afterSlowTick - scaleBefore, kDefaultStepChange, 1e-6)
+        << "the pass that measured the slow pass scaled by the factor before it";
+    EXPECT_NEAR(terrainScale - afterSlowTick, 4 * kDefaultStepChange, 1e-6)
+        << "the next pass scales by the slow pass's factor";
+}
+
 struct FailedRebuild {
     const char* name;
     const char* failingCall;
