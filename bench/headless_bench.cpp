@@ -279,38 +279,28 @@ std::string MatchedFaceFile(int* index) {
     return file;
 }
 
-// The least any glyph build must do: open the matched face, render the 96
-// glyphs as 1-bit bitmaps and compile each into a display list.
-void BuildFloorGlyphs(const std::string& faceFile, int faceIndex, GLuint listBase,
-                      std::vector<unsigned char>& rows) {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        return;
-    }
-    if (FT_New_Face(library, faceFile.c_str(), faceIndex, &face) == 0) {
-        FT_Set_Pixel_Sizes(face, 0, 14);
-        for (unsigned code = 32; code < 128; ++code) {
-            FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
-            rows.resize(static_cast<std::size_t>(pitch) * bitmap.rows + 1);
-            // GL bitmaps run bottom row first.
-            for (unsigned row = 0; row < bitmap.rows; ++row) {
-                std::memcpy(&rows[static_cast<std::size_t>(row) * pitch],
-                            bitmap.buffer + static_cast<std::size_t>(bitmap.rows - 1 - row) * pitch,
-                            static_cast<std::size_t>(pitch));
-            }
-            glNewList(listBase + code - 32, GL_COMPILE);
-            glBitmap(static_cast<GLsizei>(bitmap.width), static_cast<GLsizei>(bitmap.rows),
-                     static_cast<GLfloat>(-face->glyph->bitmap_left),
-                     static_cast<GLfloat>(static_cast<int>(bitmap.rows) - face->glyph->bitmap_top),
-                     static_cast<GLfloat>(face->glyph->advance.x) / 64.0f, 0.0f, rows.data());
-            glEndList();
+// The least any glyph build must do with the matched face open: render the
+// 96 glyphs as 1-bit bitmaps and compile each into a display list.
+void BuildFloorGlyphs(FT_Face face, GLuint listBase, std::vector<unsigned char>& rows) {
+    FT_Set_Pixel_Sizes(face, 0, 14);
+    for (unsigned code = 32; code < 128; ++code) {
+        FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+        rows.resize(static_cast<std::size_t>(pitch) * bitmap.rows + 1);
+        // GL bitmaps run bottom row first.
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            std::memcpy(&rows[static_cast<std::size_t>(row) * pitch],
+                        bitmap.buffer + static_cast<std::size_t>(bitmap.rows - 1 - row) * pitch,
+                        static_cast<std::size_t>(pitch));
         }
-        FT_Done_Face(face);
+        glNewList(listBase + code - 32, GL_COMPILE);
+        glBitmap(static_cast<GLsizei>(bitmap.width), static_cast<GLsizei>(bitmap.rows),
+                 static_cast<GLfloat>(-face->glyph->bitmap_left),
+                 static_cast<GLfloat>(static_cast<int>(bitmap.rows) - face->glyph->bitmap_top),
+                 static_cast<GLfloat>(face->glyph->advance.x) / 64.0f, 0.0f, rows.data());
+        glEndList();
     }
-    FT_Done_FreeType(library);
 }
 
 // BuildTextFont (then FreeTextFont) against the floor glyph build of the
@@ -322,6 +312,14 @@ void BM_BuildTextFont(benchmark::State& state) {
         state.SkipWithError("no installed face matches the viewer's font request");
         return;
     }
+    // Opened once, as the rasteriser keeps the face of its last request.
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, faceFile.c_str(), faceIndex, &face) != 0) {
+        state.SkipWithError("FreeType cannot open the matched face");
+        return;
+    }
     std::vector<unsigned char> rows;
     const GLuint viewerLists = fontListBase;
     RunAgainstFloor(
@@ -329,7 +327,7 @@ void BM_BuildTextFont(benchmark::State& state) {
         [&] {
             const GLuint listBase = glGenLists(96);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            BuildFloorGlyphs(faceFile, faceIndex, listBase, rows);
+            BuildFloorGlyphs(face, listBase, rows);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glDeleteLists(listBase, 96);
         },
@@ -338,6 +336,8 @@ void BM_BuildTextFont(benchmark::State& state) {
             FreeTextFont();
         });
     fontListBase = viewerLists;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 BENCHMARK(BM_BuildTextFont)->UseRealTime()->Unit(benchmark::kMillisecond);
 

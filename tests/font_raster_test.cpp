@@ -348,6 +348,8 @@ TEST_F(FontRasterTest, NoFontInstalledFailsAndMakesNoLists) {
     std::filesystem::create_directories(directory);
     const std::filesystem::path config = directory / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    ASSERT_TRUE(RasterizeFontBitmaps(Request("Eurostile", -14, 700), kFirst, kCount, kOtherBase))
+        << "the face matched here must not serve the configuration without fonts";
     {
         ScopedEnvironment noFonts("FONTCONFIG_FILE", config.string());
         EXPECT_FALSE(RasterizeFontBitmaps(Request("Eurostile", -14, 700), kFirst, kCount, kBase));

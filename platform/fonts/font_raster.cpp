@@ -1,7 +1,9 @@
 // Font mapping with fontconfig, glyph rendering with FreeType, one glBitmap
-// display list per code. Everything is made and released within one call: a
-// private fontconfig configuration (so FONTCONFIG_FILE is honoured at each
-// call), one FreeType library and face, one row buffer.
+// display list per code. FreeType, the fontconfig configuration (fonts
+// scanned, rules read) and the face of the last request are kept for the
+// process: the configuration is loaded again only when FONTCONFIG_FILE names
+// another file, and the face is matched and opened again only for another
+// request or configuration. A call makes and releases one row buffer.
 #include "platform/fonts/font_raster.h"
 
 #include <GL/gl.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,29 +34,42 @@ constexpr unsigned short kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// What one call holds; released in reverse order of making.
-struct FontSession {
-    FcConfig* config = nullptr;
-    FcPattern* match = nullptr;
-    FT_Library library = nullptr;
+// An opened face of a request's nearest match.
+struct MatchedFace {
+    unsigned configuration = 0;  // the load of the configuration it was matched in
+    FontRequest request{};
     FT_Face face = nullptr;
     bool embolden = false;
+};
 
-    ~FontSession() {
-        if (face) {
-            FT_Done_Face(face);
-        }
-        if (library) {
-            FT_Done_FreeType(library);
-        }
-        if (match) {
-            FcPatternDestroy(match);
-        }
+// FreeType, started once for the process; null when it cannot start.
+FT_Library FreeType() {
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
+    }
+    return library;
+}
+
+// The configuration of the FONTCONFIG_FILE in force, null when none loads;
+// load counts the loads.
+FcConfig* Configuration(unsigned& load) {
+    static FcConfig* config = nullptr;
+    static unsigned loads = 0;
+    static std::string loadedFile;
+    const char* variable = std::getenv("FONTCONFIG_FILE");
+    const char* file = variable ? variable : "";
+    if (loads == 0 || loadedFile != file) {
         if (config) {
             FcConfigDestroy(config);
         }
+        config = FcInitLoadConfigAndFonts();
+        ++loads;
+        loadedFile = file;
     }
-};
+    load = loads;
+    return config;
+}
 
 unsigned long CodeToUnicode(unsigned code) {
     if (code >= 0x80 && code < 0xA0) {
@@ -97,44 +113,69 @@ FcPattern* RequestPattern(const FontRequest& request, FcConfig* config) {
     return pattern;
 }
 
-bool OpenNearestFace(const FontRequest& request, FontSession& session) {
-    session.config = FcInitLoadConfigAndFonts();
-    if (!session.config) {
-        return false;
-    }
-    FcPattern* pattern = RequestPattern(request, session.config);
+bool OpenNearestFace(const FontRequest& request, FcConfig* config, MatchedFace& matched) {
+    FcPattern* pattern = RequestPattern(request, config);
     if (!pattern) {
         return false;
     }
     FcResult result = FcResultNoMatch;
-    session.match = FcFontMatch(session.config, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     FcChar8* file = nullptr;
-    if (!session.match || FcPatternGetString(session.match, FC_FILE, 0, &file) != FcResultMatch) {
-        return false;
-    }
     int index = 0;
-    FcPatternGetInteger(session.match, FC_INDEX, 0, &index);
-    if (FT_Init_FreeType(&session.library) != 0 ||
-        FT_New_Face(session.library, reinterpret_cast<const char*>(file), index, &session.face) != 0) {
-        return false;
+    FT_Library library = FreeType();
+    const bool opened =
+        match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && library &&
+        FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultOutOfMemory &&
+        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &matched.face) == 0;
+    if (opened && FT_IS_SCALABLE(matched.face)) {
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        matched.embolden = embolden == FcTrue;
+        FcMatrix* slant = nullptr;
+        if (FcPatternGetMatrix(match, FC_MATRIX, 0, &slant) == FcResultMatch) {
+            FT_Matrix matrix;
+            matrix.xx = static_cast<FT_Fixed>(std::lround(slant->xx * 0x10000));
+            matrix.xy = static_cast<FT_Fixed>(std::lround(slant->xy * 0x10000));
+            matrix.yx = static_cast<FT_Fixed>(std::lround(slant->yx * 0x10000));
+            matrix.yy = static_cast<FT_Fixed>(std::lround(slant->yy * 0x10000));
+            FT_Set_Transform(matched.face, &matrix, nullptr);
+        }
+    } else if (opened) {
+        FT_Done_Face(matched.face);
+        matched.face = nullptr;
     }
-    if (!FT_IS_SCALABLE(session.face)) {
-        return false;
+    if (match) {
+        FcPatternDestroy(match);
     }
-    FcBool embolden = FcFalse;
-    FcPatternGetBool(session.match, FC_EMBOLDEN, 0, &embolden);
-    session.embolden = embolden == FcTrue;
-    FcMatrix* slant = nullptr;
-    if (FcPatternGetMatrix(session.match, FC_MATRIX, 0, &slant) == FcResultMatch) {
-        FT_Matrix matrix;
-        matrix.xx = static_cast<FT_Fixed>(std::lround(slant->xx * 0x10000));
-        matrix.xy = static_cast<FT_Fixed>(std::lround(slant->xy * 0x10000));
-        matrix.yx = static_cast<FT_Fixed>(std::lround(slant->yx * 0x10000));
-        matrix.yy = static_cast<FT_Fixed>(std::lround(slant->yy * 0x10000));
-        FT_Set_Transform(session.face, &matrix, nullptr);
+    return matched.face != nullptr;
+}
+
+bool SameRequest(const FontRequest& left, const FontRequest& right) {
+    return left.height == right.height && left.weight == right.weight &&
+           left.italic == right.italic && left.charSet == right.charSet &&
+           left.quality == right.quality &&
+           std::strncmp(left.faceName, right.faceName, sizeof left.faceName) == 0;
+}
+
+// The face of the request's nearest match, null when there is none. The last
+// one is kept for the process and used again while the request and the
+// configuration stay the same.
+const MatchedFace* NearestFace(const FontRequest& request) {
+    static MatchedFace kept;
+    unsigned load = 0;
+    FcConfig* config = Configuration(load);
+    if (!config) {
+        return nullptr;
     }
-    return true;
+    if (kept.face && kept.configuration == load && SameRequest(kept.request, request)) {
+        return &kept;
+    }
+    if (kept.face) {
+        FT_Done_Face(kept.face);
+    }
+    kept = MatchedFace{load, request};
+    return OpenNearestFace(request, config, kept) ? &kept : nullptr;
 }
 
 // Ascent + descent in font units, as Windows measures a cell: the OS/2 table's
@@ -160,18 +201,18 @@ bool SetEmSize(int height, FT_Face face) {
 
 // A glyph FreeType cannot load still gets its list: an empty bitmap that does
 // not move, so the list set stays whole; one it cannot render only moves.
-void CompileGlyphList(const FontSession& session, unsigned code, GLuint list,
+void CompileGlyphList(const MatchedFace& matched, unsigned code, GLuint list,
                       std::vector<GLubyte>& rows) {
     GLsizei width = 0;
     GLsizei height = 0;
     GLfloat xorig = 0.0f;
     GLfloat yorig = 0.0f;
     GLfloat xmove = 0.0f;
-    const FT_UInt glyph = FT_Get_Char_Index(session.face, CodeToUnicode(code));
-    FT_GlyphSlot slot = session.face->glyph;
+    const FT_UInt glyph = FT_Get_Char_Index(matched.face, CodeToUnicode(code));
+    FT_GlyphSlot slot = matched.face->glyph;
     // Outlines only: an embedded strike may be grey rather than 1-bit.
-    if (FT_Load_Glyph(session.face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
-        if (session.embolden) {
+    if (FT_Load_Glyph(matched.face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
+        if (matched.embolden) {
             FT_GlyphSlot_Embolden(slot);
         }
         xmove = static_cast<GLfloat>((slot->advance.x + 32) >> 6);
@@ -213,8 +254,8 @@ bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned c
     if (!glGetString(GL_VERSION)) {
         return false;
     }
-    FontSession session;
-    if (!OpenNearestFace(request, session) || !SetEmSize(request.height, session.face)) {
+    const MatchedFace* matched = NearestFace(request);
+    if (!matched || !SetEmSize(request.height, matched->face)) {
         return false;
     }
 
@@ -227,7 +268,7 @@ bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned c
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<GLubyte> rows;
     for (unsigned offset = 0; offset < count; ++offset) {
-        CompileGlyphList(session, first + offset, listBase + offset, rows);
+        CompileGlyphList(*matched, first + offset, listBase + offset, rows);
     }
     glPopClientAttrib();
     return true;
