@@ -9,6 +9,8 @@
 #   rebuild_full_s       F1 in a window: last frame of the old window to the
 #                        first frame in full screen
 #   rebuild_window_s     F1 in full screen: back to a window
+#   floor_startup_s floor_rebuild_full_s floor_rebuild_window_s
+#                        the same for the floor viewer's set-up steps
 #   fps_fill fps_wire    the viewer's presented frames per second
 #   floor_fps_fill floor_fps_wire floor_fps_fill_tail
 #                        the floor viewer's, on the same display
@@ -91,8 +93,16 @@ rate_between() {
   awk -v from="$2" -v to="$3" '$1 == "swap" && $2 >= from && $2 < to { n++ } END { printf "%.1f\n", n / (to - from) }' "$1"
 }
 
-startups=() fulls=() windows=()
+startups=() fulls=() windows=() floorStartups=() floorFulls=() floorWindows=()
 for run in $(seq "$runs"); do
+  log=$work/swap-floor-setup-$run.log
+  rm -f "$log"
+  ZEMT_SWAP_LOG=$log launch "$swapProbe" "$floor" "$terrain" setup
+  wait "$launched"
+  floorStartups+=("$(startup_of "$log")")
+  floorFulls+=("$(rebuild_of "$log" 1)")
+  floorWindows+=("$(rebuild_of "$log" 2)")
+
   log=$work/swap-$run.log
   rm -f "$log"
   ZEMT_SWAP_LOG=$log launch "$swapProbe" "$viewer"
@@ -117,6 +127,9 @@ done
 echo "startup_s $(printf '%s\n' "${startups[@]}" | median)"
 echo "rebuild_full_s $(printf '%s\n' "${fulls[@]}" | median)"
 echo "rebuild_window_s $(printf '%s\n' "${windows[@]}" | median)"
+echo "floor_startup_s $(printf '%s\n' "${floorStartups[@]}" | median)"
+echo "floor_rebuild_full_s $(printf '%s\n' "${floorFulls[@]}" | median)"
+echo "floor_rebuild_window_s $(printf '%s\n' "${floorWindows[@]}" | median)"
 
 # Frame rates: rounds of the viewer (filled, then wireframe after Q) and
 # the floor viewer (filled, wireframe, filled with a trailing point), one

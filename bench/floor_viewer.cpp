@@ -7,8 +7,13 @@
 // With "tail", one point follows the terrain in a fresh modelview: on Mesa
 // under X, any small draw after the terrain (the viewer's readout is one)
 // raises the rate of presented frames, and this shows how much.
+// With "setup", the floor of the viewer's start-up and F1 rebuilds: the same
+// window, display-mode and context steps through SDL, each followed by one
+// presented frame: the window, then full screen in 640 x 480, then the
+// window again, and the program ends.
 //
 // floor_viewer TERRAIN fill|wire SECONDS [tail]   (Escape or closing ends it)
+// floor_viewer TERRAIN setup
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -93,6 +98,48 @@ void DrawFloorFrame(const std::vector<FloorVertex>& vertices, bool tail) {
     }
 }
 
+// A window with its context, current, as the viewer brings one up: hidden,
+// then shown and raised once the context is current.
+struct Surface {
+    SDL_Window* window;
+    SDL_GLContext context;
+};
+
+bool OpenSurface(bool fullscreen, Surface& surface) {
+    // The viewer's window client sits below its 4-pixel border and 19-pixel caption.
+    const int x = fullscreen ? 0 : 4;
+    const int y = fullscreen ? 0 : 23;
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                         (fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN
+                                     : SDL_WINDOW_RESIZABLE);
+    surface.window = SDL_CreateWindow("Zemt floor", x, y, kWidth, kHeight, flags);
+    if (!surface.window) {
+        return false;
+    }
+    if (fullscreen) {
+        const SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB565, kWidth, kHeight, 0, nullptr};
+        SDL_DisplayMode closest;
+        if (!SDL_GetClosestDisplayMode(0, &mode, &closest) ||
+            SDL_SetWindowDisplayMode(surface.window, &closest) != 0) {
+            return false;
+        }
+    }
+    surface.context = SDL_GL_CreateContext(surface.window);
+    if (!surface.context) {
+        return false;
+    }
+    SDL_ShowWindow(surface.window);
+    SDL_RaiseWindow(surface.window);
+    SetViewerState();
+    return true;
+}
+
+void CloseSurface(const Surface& surface) {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(surface.context);
+    SDL_DestroyWindow(surface.window);
+}
+
 bool QuitRequested() {
     SDL_Event event;
     bool quit = false;
@@ -107,9 +154,12 @@ bool QuitRequested() {
 
 int main(int argc, char** argv) {
     const bool tail = argc == 5 && std::strcmp(argv[4], "tail") == 0;
-    if ((argc != 4 && !tail) ||
-        (std::strcmp(argv[2], "fill") != 0 && std::strcmp(argv[2], "wire") != 0)) {
-        std::fprintf(stderr, "usage: floor_viewer TERRAIN fill|wire SECONDS [tail]\n");
+    const bool setup = argc == 3 && std::strcmp(argv[2], "setup") == 0;
+    if (!setup && ((argc != 4 && !tail) ||
+                   (std::strcmp(argv[2], "fill") != 0 && std::strcmp(argv[2], "wire") != 0))) {
+        std::fprintf(stderr,
+                     "usage: floor_viewer TERRAIN fill|wire SECONDS [tail]\n"
+                     "       floor_viewer TERRAIN setup\n");
         return 2;
     }
     std::vector<unsigned char> heights;
@@ -119,7 +169,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<FloorVertex> vertices = BuildVertices(heights);
-    const Uint32 runMilliseconds = static_cast<Uint32>(std::atof(argv[3]) * 1000.0);
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "floor_viewer: %s\n", SDL_GetError());
@@ -135,6 +184,23 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    if (setup) {
+        Surface surface;
+        for (bool fullscreen : {false, true, false}) {
+            if (!OpenSurface(fullscreen, surface)) {
+                std::fprintf(stderr, "floor_viewer: %s\n", SDL_GetError());
+                SDL_Quit();
+                return 1;
+            }
+            DrawFloorFrame(vertices, false);
+            SDL_GL_SwapWindow(surface.window);
+            QuitRequested();
+            CloseSurface(surface);
+        }
+        SDL_Quit();
+        return 0;
+    }
+    const Uint32 runMilliseconds = static_cast<Uint32>(std::atof(argv[3]) * 1000.0);
     SDL_Window* window = SDL_CreateWindow("Zemt floor", 0, 0, kWidth, kHeight,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;

@@ -66,9 +66,13 @@ echo "End to end on Xvfb 640x480x24 (medians of $runs runs):"
 echo
 echo "| Figure | Viewer | Floor | Ratio | Goal |"
 echo "|---|---|---|---|---|"
-echo "| Process start to first presented frame (less the start question's wait) | $(ms "$(e2e startup_s)") | - | - | - |"
-echo "| F1 rebuild, window to full screen (last old frame to first new one) | $(ms "$(e2e rebuild_full_s)") | - | - | - |"
-echo "| F1 rebuild, full screen to window | $(ms "$(e2e rebuild_window_s)") | - | - | - |"
+# One end-to-end row against the floor viewer's figure of the same name.
+e2eRow() {
+  echo "| $1 | $(ms "$(e2e "$2")") | $(ms "$(e2e "floor_$2")") | $(ratio "$(awk -v v="$(e2e "$2")" -v f="$(e2e "floor_$2")" 'BEGIN { print v / f }')") | - |"
+}
+e2eRow "Process start to first presented frame (less the start question's wait)" startup_s
+e2eRow "F1 rebuild, window to full screen (last old frame to first new one)" rebuild_full_s
+e2eRow "F1 rebuild, full screen to window" rebuild_window_s
 echo "| Presented frames per second, filled | $(e2e fps_fill) | $(e2e floor_fps_fill) | $(ratio "$(awk -v v="$(e2e fps_fill)" -v f="$(e2e floor_fps_fill)" 'BEGIN { print f / v }')") (frame time) | - |"
 echo "| Presented frames per second, wireframe | $(e2e fps_wire) | $(e2e floor_fps_wire) | $(ratio "$(awk -v v="$(e2e fps_wire)" -v f="$(e2e floor_fps_wire)" 'BEGIN { print f / v }')") (frame time) | - |"
 echo "| Floor, filled, with one trailing point drawn | - | $(e2e floor_fps_fill_tail) | $(ratio "$(awk -v v="$(e2e fps_fill)" -v f="$(e2e floor_fps_fill_tail)" 'BEGIN { print f / v }')") (frame time) | - |"
