@@ -1,12 +1,6 @@
 #include "tests/test_support.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
 
 #include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
@@ -43,40 +37,6 @@ void ExpectWindowReleased() {
     EXPECT_EQ(twin::LiveContextCount(), 0);
     EXPECT_FALSE(twin::ClassRegistered("OpenGL"));
     EXPECT_FALSE(twin::DisplayModeChanged());
-}
-
-ScratchDirectory::ScratchDirectory() {
-    char pattern[] = "/tmp/zemt-test-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        throw std::runtime_error("cannot make a temporary directory");
-    }
-    path_ = pattern;
-    std::filesystem::create_directory(path_ + "/Data");
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::WriteFile(const std::string& name,
-                                 const std::vector<unsigned char>& bytes) const {
-    std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
-    if (!file) {
-        throw std::runtime_error("cannot create " + name);
-    }
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        throw std::runtime_error("cannot write " + name);
-    }
-}
-
-void ScratchDirectory::WriteTerrain(const std::vector<unsigned char>& bytes) const {
-    WriteFile("Data/Terrain.raw", bytes);
 }
 
 void FlatTerrainTest::SetUp() {

@@ -38,7 +38,7 @@ TEST(HeightFileOnWindows, ReadsTheFileByteForByteUpToTheMapSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileBytes);
         ScratchDirectory scratch;
-        const std::vector<unsigned char> file = scratch.WriteHeightFile(c.fileBytes);
+        const std::vector<unsigned char> file = WritePatternHeightFile(scratch, c.fileBytes);
         std::vector<unsigned char> map(kMapBytes, kUntouched);
         {
             MessageBoxWatch watch;
@@ -53,7 +53,7 @@ TEST(HeightFileOnWindows, ReadsTheFileByteForByteUpToTheMapSize) {
 
 TEST(HeightFileOnWindows, SamplesWrapAtTheMapEdge) {
     ScratchDirectory scratch;
-    const std::vector<unsigned char> file = scratch.WriteHeightFile(kMapBytes);
+    const std::vector<unsigned char> file = WritePatternHeightFile(scratch, kMapBytes);
     std::vector<unsigned char> map(kMapBytes);
     LoadHeightFile("Data/Terrain.raw", kMapBytes, map.data());
     struct Case {

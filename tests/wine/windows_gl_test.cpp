@@ -1,6 +1,6 @@
-// The window Part and what draws in its context, on the real platform: a
-// real window, pixel format and WGL context, the platform's opengl32 and
-// glu32 and its glyph rendering (wglUseFontBitmapsA).
+// OpenGlWindow, CloseGlWindow and what draws in their context, on the real
+// platform: a real window, pixel format and WGL context, the platform's
+// opengl32 and glu32 and its glyph rendering (wglUseFontBitmapsA).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,7 +130,7 @@ bool OnWine() {
 class ViewerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_ = scratch_.WriteHeightFile(kMapBytes);
+        file_ = WritePatternHeightFile(scratch_, kMapBytes);
         renderMode = 0;
         renderToggleLatch = false;
         terrainScale = 0.15f;

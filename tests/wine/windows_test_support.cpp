@@ -1,8 +1,6 @@
 #include "tests/wine/windows_test_support.h"
 
 #include <chrono>
-#include <cstdio>
-#include <stdexcept>
 
 #include "terrain/height_map.h"
 
@@ -64,35 +62,12 @@ BOOL CALLBACK MessageBoxWatch::DismissIfBox(HWND window, LPARAM watch) {
     return TRUE;
 }
 
-ScratchDirectory::ScratchDirectory() {
-    previous_ = std::filesystem::current_path();
-    char name[MAX_PATH];
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
-    if (!GetTempFileNameA(temporary.string().c_str(), "zmt", 0, name)) {
-        throw std::runtime_error("no temporary name");
-    }
-    // GetTempFileNameA made a file of that name; the directory takes its place.
-    path_ = name;
-    std::filesystem::remove(path_);
-    std::filesystem::create_directories(path_ / "Data");
-    std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<unsigned char> ScratchDirectory::WriteHeightFile(std::size_t byteCount) {
+std::vector<unsigned char> WritePatternHeightFile(const ScratchDirectory& scratch,
+                                                  std::size_t byteCount) {
     std::vector<unsigned char> bytes(byteCount);
     for (std::size_t i = 0; i < byteCount; ++i) {
         bytes[i] = PatternHeight(static_cast<int>(i % kMapSize), static_cast<int>(i / kMapSize));
     }
-    std::FILE* file = std::fopen((path_ / "Data" / "Terrain.raw").string().c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
-        throw std::runtime_error("cannot write the height file");
-    }
+    scratch.WriteTerrain(bytes);
     return bytes;
 }

@@ -1,16 +1,16 @@
 // Support for the tests that run on the real Win32 platform (under Wine on
-// the build machines): a guard against message boxes, and a scratch working
-// directory with a height file in it.
+// the build machines): a guard against message boxes, and a height file in a
+// scratch working directory.
 #pragma once
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/scratch_directory.h"
 
 // The byte at (x, z) of the tests' height file: every value 0..255 occurs,
 // among them the bytes that a text-mode read would change (CR, LF, Ctrl-Z),
@@ -39,19 +39,7 @@ private:
     std::thread watcher_;
 };
 
-// A new empty directory made the working directory while it lives, and
-// removed with its contents afterwards.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    // Writes Data/Terrain.raw of byteCount pattern bytes; returns the bytes.
-    std::vector<unsigned char> WriteHeightFile(std::size_t byteCount);
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
+// Writes the scratch directory's Data/Terrain.raw of byteCount pattern
+// bytes; returns the bytes.
+std::vector<unsigned char> WritePatternHeightFile(const ScratchDirectory& scratch,
+                                                  std::size_t byteCount);
