@@ -3,7 +3,6 @@
 // lists, SDL events as messages, termination signals, display modes and
 // message boxes answered with real key presses.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32.h"
 #include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/win32.h"
+#include "tests/win32_requests.h"
 #include "tests/xvfb_server.h"
 
 namespace {
@@ -61,30 +61,6 @@ std::vector<UINT> MessagesReceived() {
         messages.push_back(entry.message);
     }
     return messages;
-}
-
-PIXELFORMATDESCRIPTOR ViewerRequest() {
-    PIXELFORMATDESCRIPTOR request;
-    std::memset(&request, 0, sizeof request);
-    request.nSize = sizeof request;
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 16;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
-}
-
-DEVMODEA ModeRequest(DWORD width, DWORD height, DWORD bits) {
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = 148;
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    mode.dmBitsPerPel = bits;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return mode;
 }
 
 class LayerOnX : public testing::Test {

@@ -1,6 +1,8 @@
 #include "platform/twin/win32_twin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <strings.h>
@@ -115,7 +117,7 @@ void Record(const char* name, const Arguments&... arguments) {
 // True when this call of name is to fail.
 bool Failing(const char* name) {
     auto found = TheState().failures.find(name);
-    if (found == TheState().failures.end()) {
+    if (found == TheState().failures.end() || found->second.failures == 0) {
         return false;
     }
     Failure& failure = found->second;
@@ -123,12 +125,7 @@ bool Failing(const char* name) {
         --failure.successes;
         return false;
     }
-    if (failure.failures == 0) {
-        return false;
-    }
-    if (failure.failures > 0) {
-        --failure.failures;
-    }
+    failure.failures -= failure.failures > 0 ? 1 : 0;
     return true;
 }
 
@@ -181,26 +178,18 @@ const std::vector<Call>& Calls() {
 
 std::vector<Call> CallsTo(const std::string& name) {
     std::vector<Call> matching;
-    for (const Call& call : TheState().calls) {
-        if (call.name == name) {
-            matching.push_back(call);
-        }
-    }
+    std::copy_if(Calls().begin(), Calls().end(), std::back_inserter(matching),
+                 [&](const Call& call) { return call.name == name; });
     return matching;
 }
 
 std::vector<Call> CallsFrom(std::size_t first, std::initializer_list<const char*> skip) {
     std::vector<Call> kept;
-    const std::vector<Call>& calls = TheState().calls;
-    for (std::size_t i = first; i < calls.size(); ++i) {
-        bool skipped = false;
-        for (const char* name : skip) {
-            skipped = skipped || calls[i].name == name;
-        }
-        if (!skipped) {
-            kept.push_back(calls[i]);
-        }
-    }
+    std::copy_if(Calls().begin() + static_cast<std::ptrdiff_t>(std::min(first, Calls().size())),
+                 Calls().end(), std::back_inserter(kept), [&](const Call& call) {
+                     return std::none_of(skip.begin(), skip.end(),
+                                         [&](const char* name) { return call.name == name; });
+                 });
     return kept;
 }
 
@@ -236,12 +225,18 @@ HCURSOR StockCursor() {
     return core::LoadCursorA(NULL, IDC_ARROW);
 }
 
+namespace {
+
+template <typename Record, std::size_t kCount>
+int InUse(const Record (&table)[kCount]) {
+    return static_cast<int>(
+        std::count_if(table, table + kCount, [](const Record& record) { return record.inUse; }));
+}
+
+}  // namespace
+
 int LiveWindowCount() {
-    int count = 0;
-    for (const core::WindowRecord& record : core::state.windows) {
-        count += record.inUse ? 1 : 0;
-    }
-    return count;
+    return InUse(core::state.windows);
 }
 
 bool NewestWindow(WindowInfo* info) {
@@ -310,11 +305,7 @@ bool ContextCurrent() {
 }
 
 int LiveContextCount() {
-    int count = 0;
-    for (const core::ContextRecord& record : core::state.contexts) {
-        count += record.inUse ? 1 : 0;
-    }
-    return count;
+    return InUse(core::state.contexts);
 }
 
 }  // namespace twin

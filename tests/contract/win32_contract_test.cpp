@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "tests/contract/contract_harness.h"
+#include "tests/win32_requests.h"
 
 namespace {
 
@@ -68,33 +69,8 @@ RECT Adjusted(DWORD style, DWORD exStyle) {
     return rect;
 }
 
-PIXELFORMATDESCRIPTOR ViewerRequest() {
-    PIXELFORMATDESCRIPTOR request;
-    std::memset(&request, 0, sizeof request);
-    request.nSize = sizeof request;
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 16;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
-}
-
-DEVMODEA ModeRequest(DWORD width, DWORD height, DWORD bits, DWORD fields) {
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = 148;
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    mode.dmBitsPerPel = bits;
-    mode.dmFields = fields;
-    return mode;
-}
-
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kPopupStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
 
 class Contract;
 
@@ -302,11 +278,11 @@ const ContractCase kCases[] = {
      }},
     {"DisplayModeOfTheScreensSizeIsTakenAndRestored",
      [](Contract&) {
-         DEVMODEA own = ModeRequest(1024, 768, 16, kModeFields);
+         DEVMODEA own = ModeRequest(1024, 768, 16);
          EXPECT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
          DEVMODEA incomplete = ModeRequest(1024, 768, 24, DM_PELSWIDTH);
          EXPECT_EQ(ChangeDisplaySettingsA(&incomplete, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-         DEVMODEA odd = ModeRequest(333, 222, 16, kModeFields);
+         DEVMODEA odd = ModeRequest(333, 222, 16);
          EXPECT_EQ(ChangeDisplaySettingsA(&odd, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
          EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
          EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
