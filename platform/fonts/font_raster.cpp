@@ -1,9 +1,10 @@
 // Font mapping with fontconfig, glyph rendering with FreeType, one glBitmap
 // display list per code. FreeType, the fontconfig configuration (fonts
 // scanned, rules read) and the face of the last request are kept for the
-// process: the configuration is loaded again only when FONTCONFIG_FILE names
-// another file, and the face is matched and opened again only for another
-// request or configuration. A call makes and releases one row buffer.
+// process (and released at its exit): the configuration is loaded again only
+// when FONTCONFIG_FILE names another file, and the face is matched and opened
+// again only for another request or configuration. A call makes and releases
+// one row buffer.
 #include "platform/fonts/font_raster.h"
 
 #include <GL/gl.h>
@@ -42,33 +43,54 @@ struct MatchedFace {
     bool embolden = false;
 };
 
-// FreeType, started once for the process; null when it cannot start.
-FT_Library FreeType() {
-    static FT_Library library = nullptr;
-    if (!library && FT_Init_FreeType(&library) != 0) {
-        library = nullptr;
+// What the process keeps, released at exit.
+struct Kept {
+    FcConfig* config = nullptr;
+    unsigned loads = 0;
+    std::string file;  // the FONTCONFIG_FILE the configuration was loaded for
+    FT_Library library = nullptr;
+    MatchedFace face;
+};
+
+Kept kept;
+
+void ReleaseKept() {
+    if (kept.face.face) {
+        FT_Done_Face(kept.face.face);
     }
-    return library;
+    if (kept.library) {
+        FT_Done_FreeType(kept.library);
+    }
+    if (kept.config) {
+        FcConfigDestroy(kept.config);
+    }
+    kept = Kept{};
 }
 
-// The configuration of the FONTCONFIG_FILE in force, null when none loads;
-// load counts the loads.
-FcConfig* Configuration(unsigned& load) {
-    static FcConfig* config = nullptr;
-    static unsigned loads = 0;
-    static std::string loadedFile;
+// FreeType, started once for the process; null when it cannot start.
+FT_Library FreeType() {
+    if (!kept.library && FT_Init_FreeType(&kept.library) != 0) {
+        kept.library = nullptr;
+    }
+    return kept.library;
+}
+
+// The configuration of the FONTCONFIG_FILE in force, null when none loads.
+FcConfig* Configuration() {
     const char* variable = std::getenv("FONTCONFIG_FILE");
     const char* file = variable ? variable : "";
-    if (loads == 0 || loadedFile != file) {
-        if (config) {
-            FcConfigDestroy(config);
+    if (kept.loads == 0 || kept.file != file) {
+        if (kept.loads == 0) {
+            std::atexit(ReleaseKept);
         }
-        config = FcInitLoadConfigAndFonts();
-        ++loads;
-        loadedFile = file;
+        if (kept.config) {
+            FcConfigDestroy(kept.config);
+        }
+        kept.config = FcInitLoadConfigAndFonts();
+        ++kept.loads;
+        kept.file = file;
     }
-    load = loads;
-    return config;
+    return kept.config;
 }
 
 unsigned long CodeToUnicode(unsigned code) {
@@ -162,20 +184,19 @@ bool SameRequest(const FontRequest& left, const FontRequest& right) {
 // one is kept for the process and used again while the request and the
 // configuration stay the same.
 const MatchedFace* NearestFace(const FontRequest& request) {
-    static MatchedFace kept;
-    unsigned load = 0;
-    FcConfig* config = Configuration(load);
+    FcConfig* config = Configuration();
     if (!config) {
         return nullptr;
     }
-    if (kept.face && kept.configuration == load && SameRequest(kept.request, request)) {
-        return &kept;
+    MatchedFace& face = kept.face;
+    if (face.face && face.configuration == kept.loads && SameRequest(face.request, request)) {
+        return &face;
     }
-    if (kept.face) {
-        FT_Done_Face(kept.face);
+    if (face.face) {
+        FT_Done_Face(face.face);
     }
-    kept = MatchedFace{load, request};
-    return OpenNearestFace(request, config, kept) ? &kept : nullptr;
+    face = MatchedFace{kept.loads, request};
+    return OpenNearestFace(request, config, face) ? &face : nullptr;
 }
 
 // Ascent + descent in font units, as Windows measures a cell: the OS/2 table's
