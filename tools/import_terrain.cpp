@@ -73,7 +73,7 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
     const char* unit = metres ? (grid.metresPerHeightUnit == 1 ? " m" : " (source units)")
                               : " (source units)";
     const double step = (levels.high - levels.low) / 255;
-    std::printf("  heights: %s..%s%s to 0..255, one step %s%s", Format("%g", levels.low).c_str(),
+    std::printf("  heights: %s to %s%s as 0..255, one step %s%s", Format("%g", levels.low).c_str(),
                 Format("%g", levels.high).c_str(), unit, Format("%.4g", step).c_str(), unit);
     if (levels.clamped > 0) std::printf("; %lld samples outside the range clamped", levels.clamped);
     std::printf("\n");

@@ -10,7 +10,7 @@
 constexpr int kImportSide = 1024;
 // Voids that onion-peel filling closes within this many passes (samples of
 // the output) are filled; larger ones are left whole.
-constexpr int kFillDistance = 32;
+constexpr int kFillDistance = 64;
 
 // A window of the source in samples, fractional: x0..x0 + width across.
 struct SourceWindow {
