@@ -9,8 +9,9 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 // Metres along one degree of a great circle on a sphere of the Earth's mean radius.
-constexpr double kMetresPerDegree = 6371008.8 * M_PI / 180;
+constexpr double kMetresPerDegree = 6371008.8 * kPi / 180;
 // Beyond this many samples the band is read averaged down by GDAL first, so
 // that memory stays bounded; the side kept is still 4 times the map's.
 constexpr double kMaxReadSamples = 4096.0 * 4096.0;
@@ -145,7 +146,7 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
         if (OSRIsGeographic(srs)) {
             // A degree of longitude is cos(latitude) of a degree of latitude.
             const double latitude = transform[3] + transform[5] * height / 2;
-            grid.sampleWidth = stepX * std::cos(latitude * M_PI / 180) * kMetresPerDegree;
+            grid.sampleWidth = stepX * std::cos(latitude * kPi / 180) * kMetresPerDegree;
             grid.sampleHeight = stepY * kMetresPerDegree;
             grid.geographic = true;
             grid.latitude = latitude;

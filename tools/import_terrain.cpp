@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "import_terrain: %s\n", message.c_str());
     return 1;
@@ -64,7 +66,7 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
     if (grid.geographic && !options.stretch) {
         crop += Format(", square on the ground (1 degree of longitude is %.3f of one of latitude "
                        "at %.1f degrees ",
-                       std::cos(grid.latitude * M_PI / 180), std::abs(grid.latitude));
+                       std::cos(grid.latitude * kPi / 180), std::abs(grid.latitude));
         crop += grid.latitude < 0 ? "S)" : "N)";
     }
     std::printf("  area: %s, %s to 1024 x 1024\n", crop.c_str(),

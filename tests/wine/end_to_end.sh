@@ -225,6 +225,8 @@ if [ -n "$package" ]; then
   folder=$(dirname "$(find "$scratch" -name Zemt.exe | head -n 1)")
   [ -f "$folder/Zemt.exe" ] && [ "$(stat -c %s "$folder/Data/Terrain.raw")" -eq 1048576 ] ||
     fail "the zip holds no Zemt.exe with a 1 MiB Data/Terrain.raw beside it"
+  (cd "$folder" && wine import_terrain.exe --help) </dev/null 2>&1 | grep -q '^usage: import_terrain' ||
+    fail "the zip's import_terrain.exe does not run"
   start_viewer "$folder"
   box_contents 'Start FullScreen?' >/dev/null
   answer '^Start FullScreen\?$' n
