@@ -29,8 +29,10 @@ int RasterFormatCount() {
     return count;
 }
 
-std::string LastGdalError() {
+// GDAL's last message, without the path it often starts with.
+std::string LastGdalError(const std::string& path) {
     std::string message = CPLGetLastErrorMsg();
+    if (message.rfind(path + ": ", 0) == 0) message.erase(0, path.size() + 2);
     while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
     return message.empty() ? "GDAL gave no reason" : message;
 }
@@ -66,7 +68,7 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
                                nullptr),
                     [](GDALDatasetH handle) { GDALClose(handle); });
     if (!dataset) {
-        const std::string reason = LastGdalError();
+        const std::string reason = LastGdalError(path);
         if (reason.find("not recognized as a supported file format") != std::string::npos ||
             reason.find("not recognised as a supported file format") != std::string::npos) {
             error = path + " is in no raster format GDAL " + GDALVersionInfo("RELEASE_NAME") +
@@ -106,7 +108,7 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
     extra.pProgressData = &progress;
     if (GDALRasterIOEx(band, GF_Read, 0, 0, width, height, grid.heights.data(), grid.width,
                        grid.height, GDT_Float32, 0, 0, &extra) != CE_None) {
-        error = "cannot read " + path + ": " + LastGdalError();
+        error = "cannot read " + path + ": " + LastGdalError(path);
         return false;
     }
 
