@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/import/map_statistics.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,24 +93,6 @@ private:
 
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
-}
-
-// Pearson correlation over the samples where the reference is a number.
-double Correlation(const std::vector<unsigned char>& map, const std::vector<float>& reference) {
-    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (size_t i = 0; i < map.size() && i < reference.size(); ++i) {
-        if (std::isnan(reference[i])) continue;
-        const double x = map[i];
-        const double y = reference[i];
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-    }
-    const double cov = sxy - sx * sy / n;
-    return cov / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
 }
 
 // RMS difference in levels after the reference is mapped to 0..255 by its

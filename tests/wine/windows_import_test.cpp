@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "terrain/height_map.h"
+#include "tests/import/map_statistics.h"
 #include "tests/wine/windows_test_support.h"
 #include "tools/output_file.h"
 
@@ -79,22 +79,6 @@ std::string Fixture(const char* name) {
     return "\"" + (kFixtures / name).string() + "\"";
 }
 
-// Pearson correlation of the map with a float reference of the same size.
-double Correlation(const std::string& map, const std::vector<float>& reference) {
-    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (size_t i = 0; i < map.size() && i < reference.size(); ++i) {
-        const double x = static_cast<unsigned char>(map[i]);
-        const double y = reference[i];
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-    }
-    return (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
-}
-
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -126,7 +110,7 @@ TEST(ImportOnWindows, ReadsPngPgmAndRaw16AsTheReferenceMap) {
         const std::vector<unsigned char> levels(map.begin(), map.end());
         EXPECT_EQ(*std::min_element(levels.begin(), levels.end()), 0);
         EXPECT_EQ(*std::max_element(levels.begin(), levels.end()), 255);
-        EXPECT_GE(Correlation(map, reference), 0.99);
+        EXPECT_GE(Correlation(levels, reference), 0.99);
         EXPECT_EQ(Entries("."), (std::vector<std::string>{"Data", "Data/Terrain.raw"}));
     }
 }
