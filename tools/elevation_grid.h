@@ -8,6 +8,9 @@
 struct ElevationGrid {
     int width = 0;
     int height = 0;
+    // The size as stored, when the samples were read averaged down from it.
+    int storedWidth = 0;
+    int storedHeight = 0;
     // Row after row, x fastest; NaN marks a void (nodata).
     std::vector<float> heights;
     // Ground size of one sample across (x) and down (y) in metres; 1 and 1

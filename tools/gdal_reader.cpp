@@ -98,6 +98,8 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
     const int height = GDALGetRasterYSize(handle);
     const double reduction =
         std::max(1.0, std::sqrt(double(width) * height / kMaxReadSamples));
+    grid.storedWidth = width;
+    grid.storedHeight = height;
     grid.width = std::max(1, static_cast<int>(width / reduction));
     grid.height = std::max(1, static_cast<int>(height / reduction));
     grid.heights.resize(static_cast<size_t>(grid.width) * grid.height);

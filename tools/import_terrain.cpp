@@ -58,8 +58,12 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
                   const SourceWindow& window, const FillCount& voids, const Quantised& levels) {
     std::printf("import_terrain: %s: %d x %d samples (%s), CRS %s\n", options.input.c_str(),
-                grid.width, grid.height, grid.sampleType.c_str(),
+                grid.storedWidth ? grid.storedWidth : grid.width,
+                grid.storedHeight ? grid.storedHeight : grid.height, grid.sampleType.c_str(),
                 grid.crs.empty() ? "none" : grid.crs.c_str());
+    if (grid.storedWidth && (grid.storedWidth != grid.width || grid.storedHeight != grid.height)) {
+        std::printf("  read averaged down to %d x %d samples\n", grid.width, grid.height);
+    }
     std::string crop = window.width == grid.width && window.height == grid.height
                            ? "all of it"
                            : Format("its centre %.1f x %.1f samples", window.width, window.height);
