@@ -72,8 +72,9 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
         if (reason.find("not recognized as a supported file format") != std::string::npos ||
             reason.find("not recognised as a supported file format") != std::string::npos) {
             error = path + " is in no raster format GDAL " + GDALVersionInfo("RELEASE_NAME") +
-                    " reads (it has " + std::to_string(RasterFormatCount()) +
-                    ", listed by gdalinfo --formats; an SRTM tile must keep its name, such as "
+                    " reads (it reads " + std::to_string(RasterFormatCount()) +
+                    ", among them GeoTIFF, SRTM .hgt, ESRI ASCII grid, USGS DEM and PNG; "
+                    "gdalinfo --formats lists them; an SRTM tile must keep its name, such as "
                     "N36W085.hgt)";
         } else {
             error = "cannot read " + path + ": " + reason;

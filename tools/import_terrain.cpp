@@ -76,8 +76,7 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
     std::printf("  area: %s, %s to 1024 x 1024\n", crop.c_str(),
                 options.stretch ? "stretched" : "resampled");
     const bool metres = grid.metresPerHeightUnit > 0;
-    const char* unit = metres ? (grid.metresPerHeightUnit == 1 ? " m" : " (source units)")
-                              : " (source units)";
+    const char* unit = grid.metresPerHeightUnit == 1 ? " m" : " (source units)";
     const double step = (levels.high - levels.low) / 255;
     std::printf("  heights: %s to %s%s as 0..255, one step %s%s", Format("%g", levels.low).c_str(),
                 Format("%g", levels.high).c_str(), unit, Format("%.4g", step).c_str(), unit);
