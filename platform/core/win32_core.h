@@ -50,7 +50,6 @@ struct WindowRecord {
     bool pixelFormatSet;
     bool formatKnown;
     int classIndex;
-    unsigned serial;  // creation order
     DWORD style;
     DWORD exStyle;
     RECT outer;
@@ -82,7 +81,6 @@ struct State {
     WindowRecord windows[kMaxWindows];
     ContextRecord contexts[kMaxContexts];
     FontObject fonts[kMaxFonts];
-    unsigned windowsMade;
     WindowRecord* focusWindow;
     int cursorCount;
     bool modeChosen;

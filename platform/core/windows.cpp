@@ -249,7 +249,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     *record = WindowRecord{};
     record->inUse = true;
     record->classIndex = classIndex;
-    record->serial = ++state.windowsMade;
     record->style = style;
     record->exStyle = exStyle;
     record->outer = RECT{x, y, x + width, y + height};

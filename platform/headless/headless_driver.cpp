@@ -46,16 +46,6 @@ State& TheState() {
     return *state;
 }
 
-driver::Window* NewestWindow() {
-    driver::Window* newest = nullptr;
-    for (driver::Window& window : TheState().windows) {
-        if (window.inUse && (!newest || window.serial > newest->serial)) {
-            newest = &window;
-        }
-    }
-    return newest;
-}
-
 }  // namespace
 
 namespace headless {
@@ -94,6 +84,16 @@ void ScriptMessageBoxAnswers(std::initializer_list<int> answers) {
 }
 
 const char* TitleOf(const driver::Window* window) { return window->title.c_str(); }
+
+driver::Window* NewestWindow() {
+    driver::Window* newest = nullptr;
+    for (driver::Window& window : TheState().windows) {
+        if (window.inUse && (!newest || window.serial > newest->serial)) {
+            newest = &window;
+        }
+    }
+    return newest;
+}
 
 }  // namespace headless
 
@@ -173,7 +173,7 @@ bool NextEvent(Event& event) {
             return false;
         case ScriptEntry::kMessage:
             event.target = Target::kWindow;
-            event.window = NewestWindow();
+            event.window = headless::NewestWindow();
             event.messages[0] = entry.message;
             event.count = 1;
             return true;

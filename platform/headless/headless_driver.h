@@ -44,5 +44,7 @@ void ScriptMessageBoxAnswers(std::initializer_list<int> answers);
 
 // The title a window was made with.
 const char* TitleOf(const driver::Window* window);
+// The window made last of those still there, or null.
+driver::Window* NewestWindow();
 
 }  // namespace headless

@@ -18,7 +18,6 @@ using namespace win32_layer;
 
 constexpr int kPrimaryDisplay = 0;
 
-bool modeChosen = false;
 SDL_DisplayMode chosenMode;
 
 // The display's mode of the asked size, preferring the asked depth; SDL lists
@@ -55,12 +54,8 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
 
 namespace win32_layer {
 
-bool FullscreenModeFor(SDL_DisplayMode& mode) {
-    if (!modeChosen) {
-        return false;
-    }
-    mode = chosenMode;
-    return true;
+const SDL_DisplayMode& ChosenMode() {
+    return chosenMode;
 }
 
 }  // namespace win32_layer
@@ -73,13 +68,11 @@ bool ChooseMode(int width, int height, int bits) {
         return false;
     }
     chosenMode = found;
-    modeChosen = true;
     SetDisplayModeChanged(!IsDesktopMode(found));
     return true;
 }
 
 void LeaveMode() {
-    modeChosen = false;
     SetDisplayModeChanged(false);
 }
 

@@ -44,9 +44,8 @@ void SetWindowsOpen(bool open);
 driver::Window* WindowFromSdlId(Uint32 id);
 bool AnyWindowOpen();
 
-// Display mode: the mode a full-screen window is to cover, if ChooseMode
-// chose one.
-bool FullscreenModeFor(SDL_DisplayMode& mode);
+// Display mode: the one ChooseMode chose last, for full-screen windows.
+const SDL_DisplayMode& ChosenMode();
 
 // GL: the attributes SDL needs before it creates a window.
 void ApplyGlAttributes();

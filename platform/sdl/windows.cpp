@@ -60,9 +60,7 @@ Window* CreateWindow(const WindowRequest& request) {
     if (request.resizable) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    SDL_DisplayMode mode;
-    const bool fullscreen = request.fullscreen && FullscreenModeFor(mode);
-    if (fullscreen) {
+    if (request.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
     ApplyGlAttributes();
@@ -74,7 +72,7 @@ Window* CreateWindow(const WindowRequest& request) {
         Report("cannot create a window: %s", SDL_GetError());
         return nullptr;
     }
-    if (fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) {
+    if (request.fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &ChosenMode()) != 0) {
         Report("cannot set the full-screen mode: %s", SDL_GetError());
         SDL_DestroyWindow(sdlWindow);
         return nullptr;

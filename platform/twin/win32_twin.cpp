@@ -240,12 +240,7 @@ int LiveWindowCount() {
 }
 
 bool NewestWindow(WindowInfo* info) {
-    const core::WindowRecord* newest = nullptr;
-    for (const core::WindowRecord& record : core::state.windows) {
-        if (record.inUse && (!newest || record.serial > newest->serial)) {
-            newest = &record;
-        }
-    }
+    const core::WindowRecord* newest = core::WindowFromDriver(headless::NewestWindow());
     if (!newest) {
         return false;
     }
