@@ -500,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {IDNO, IDNO}, "Program Will Now Close.", true}),
     [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
 
-TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
+TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithTheFailureStatus) {
     const FailedRebuild& rebuild = GetParam();
     twin::Fail(rebuild.failingCall, rebuild.successes);
     for (int answer : rebuild.answers) {
@@ -511,7 +511,7 @@ TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
     twin::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
     twin::ScriptIdle(3);
 
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
 
     EXPECT_EQ(twin::Calls().back().name, "MessageBoxA");
     EXPECT_EQ(twin::Calls().back().args.at(1), rebuild.lastMessage);
@@ -586,7 +586,7 @@ TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredNoEndsBeforeTheLoop) {
     twin::ScriptMessageBoxAnswers({IDYES, IDNO});
     twin::ScriptIdle(2);
 
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
 
     EXPECT_EQ(twin::CallNames({"DefWindowProcA", "LoadIconA", "LoadCursorA"}),
               (std::vector<std::string>{"MessageBoxA", "GetModuleHandleA", "RegisterClassA",
