@@ -8,15 +8,19 @@
 // takes effect through the WS_POPUP window the program creates next (and on
 // a WS_POPUP window that already exists), which then covers exactly that
 // mode. ChangeDisplaySettingsA(NULL, 0) goes back to the desktop's mode by
-// taking those windows out of full screen. The signal handler is told while
-// the display is away from the desktop's mode, and an exit handler restores
-// it as well.
+// taking those windows out of full screen and, on X11, by putting back the
+// mode the desktop had before any viewer switched it (x11_desktop_mode). The
+// signal handler is told while the display is away from the desktop's mode,
+// and an exit handler restores it as well.
 // Limits: the primary display only; every change is temporary, as with
 // CDS_FULLSCREEN; width and height must both be given; the refresh rate is
 // the display's choice; the mode list is SDL's (on Xvfb, only the screen's
 // own size).
-// Depends on SDL2.
+// Depends on SDL2 and x11_desktop_mode.
+#include <cstring>
+
 #include "platform/win32_sdl.h"
+#include "platform/x11_desktop_mode.h"
 
 namespace {
 
@@ -50,6 +54,11 @@ bool FindMode(const DEVMODEA& request, SDL_DisplayMode& found) {
         }
     }
     return any;
+}
+
+bool OnX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
 }
 
 bool IsDesktopMode(const SDL_DisplayMode& mode) {
@@ -91,6 +100,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
         if (modeChosen) {
             modeChosen = false;
             ApplyToPopups(false);
+            RestoreDesktopMode();
             SetDisplayModeChanged(false);
         }
         return DISP_CHANGE_SUCCESSFUL;
@@ -107,7 +117,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     }
     chosenMode = found;
     modeChosen = true;
-    SetDisplayModeChanged(!IsDesktopMode(found));
+    SetDisplayModeChanged(OnX11() ? RememberDesktopMode(found.w, found.h) : !IsDesktopMode(found));
     ApplyToPopups(true);
     return DISP_CHANGE_SUCCESSFUL;
 }
