@@ -9,7 +9,7 @@
 #                    its output goes to DIR/viewer.out and DIR/viewer.err
 #   running PID      true while PID exists and has not ended
 #   wait_viewer_exit SECONDS  waits for the viewer's end, sets viewer_status
-#   viewer_leftovers prints the pids still in the viewer's session
+#   viewer_leftovers prints the pids still running in the viewer's session
 #   end_viewer_session  ends the viewer's session and the X server, by pid
 #   viewable_windows REGEX  the ids of the viewable windows whose name matches
 #   wait_named WINDOW_REGEX [SECONDS]  prints the id of a viewable window
@@ -79,12 +79,14 @@ wait_viewer_exit() {
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
   done
-  wait "$viewer_pid"
+  wait "$viewer_pid" 2>/dev/null
   viewer_status=$?
 }
 
+# A zombie is not left running: it waits for a parent (init, once the
+# viewer is gone) to reap it.
 viewer_leftovers() {
-  pgrep -s "$viewer_pid" 2>/dev/null | tr '\n' ' '
+  ps -o pid=,stat= -s "$viewer_pid" 2>/dev/null | awk '$2 !~ /^Z/ { printf "%s ", $1 }'
 }
 
 # The session's processes first, as a child the viewer forked has no tracked

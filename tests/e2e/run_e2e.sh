@@ -156,6 +156,7 @@ case_no_display() {
   use_sample_map
   start_viewer "$work" -u DISPLAY -u WAYLAND_DISPLAY
   wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
+  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
   left=$(viewer_leftovers)
   [ -z "$left" ] || fail "processes left behind: $left" || return 1
   grep -qi display "$work/viewer.err" ||
@@ -261,14 +262,15 @@ case_refused_mode_yes() {
 }
 
 # No to the windowed-mode question: "Program Will Now Close." (caption
-# "ERROR"), then the viewer ends with status 0 and no window.
+# "ERROR"), then the viewer ends with status 1 (a failed bring-up) and no
+# window.
 case_refused_mode_no() {
   use_sample_map
   start_and_answer Return || return 1
   expect_box 'Vaxi GL' Escape || return 1
   expect_box ERROR Return || return 1
-  expect_exit "after \"Program Will Now Close.\"" || return 1
-  reason="\"Vaxi GL\" No, then \"ERROR\": status 0, no window"
+  expect_exit "after \"Program Will Now Close.\"" 1 || return 1
+  reason="\"Vaxi GL\" No, then \"ERROR\": status 1, no window"
 }
 
 # No height file: the "Error" box ("Height map couldn't be found"); after OK

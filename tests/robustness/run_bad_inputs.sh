@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real viewer given bad input, each case on its own private Xvfb: what
 # the user is shown, and that the viewer neither crashes nor hangs and ends
-# with status 0, leaving nothing behind.
+# with status 0 (1 where it cannot run), leaving nothing behind.
 #   directory_map  the height file is a directory: one "Error" box, then a
 #                  flat black terrain with the readout
 #   huge_map       a 10 MiB height file: no box, its first MiB drawn
@@ -11,7 +11,8 @@
 #   no_fonts       fontconfig with no font at all: the terrain without the
 #                  readout, and a line on stderr that says why
 #   dead_display   DISPLAY names a server that is not there: the viewer ends
-#                  at once with a line about the display
+#                  at once with status 1, its first line on stderr saying
+#                  there is no display and naming the one it looked at
 #   unmapped_keys  keys that have no Windows key code (media, accented,
 #                  Cyrillic, compose): nothing happens, the viewer goes on
 #
@@ -121,17 +122,18 @@ EOF
 }
 
 case_dead_display() {
-  local display=1 started=$SECONDS
+  local display=1 started=$SECONDS first
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
   done
   start_viewer "$work" -u WAYLAND_DISPLAY DISPLAY=":$display"
   wait_viewer_exit 5 || fail "still running 5 s after start with DISPLAY=:$display" || return 1
-  [ "$viewer_status" -eq 0 ] || fail "exit status $viewer_status" || return 1
+  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
   [ -z "$(viewer_leftovers)" ] || fail "processes left behind" || return 1
-  grep -qi display "$work/viewer.err" ||
-    fail "no word about the display on stderr: \"$(head -c 300 "$work/viewer.err")\"" || return 1
-  reason="ended in $((SECONDS - started)) s, status 0: $(grep -i -m1 display "$work/viewer.err")"
+  first=$(head -n 1 "$work/viewer.err")
+  [[ "$first" == *"no display"*":$display"* ]] ||
+    fail "the first line on stderr does not name the display :$display: \"$first\"" || return 1
+  reason="ended in $((SECONDS - started)) s, status 1: $first"
 }
 
 case_unmapped_keys() {
