@@ -224,7 +224,9 @@ case_two_viewers_first_quits_first() { two_viewers first second; }
 case_two_viewers_second_quits_first() { two_viewers second first; }
 
 case_descriptor_limit() {
-  viewer_wrapper=(bash -c 'ulimit -n 4 && exec "$@"' -)
+  # Descriptors inherited from the test runner would take the four.
+  viewer_wrapper=(bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    ulimit -n 4 && exec "$@"' -)
   start_viewer "$work"
   viewer_wrapper=()
   expect_exit "with 4 descriptors" 1 || return 1
