@@ -81,7 +81,7 @@ void* WatchForEnding(void*) {
     }
 }
 
-void Handle(int signalNumber, sigset_t& handled) {
+void CatchSignal(int signalNumber, sigset_t& handled) {
     struct sigaction current;
     if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
         return;
@@ -108,10 +108,10 @@ void WatchSignals() {
     sigset_t handled;
     sigemptyset(&handled);
     for (int signalNumber : kCloseSignals) {
-        Handle(signalNumber, handled);
+        CatchSignal(signalNumber, handled);
     }
     for (int signalNumber : kFatalSignals) {
-        Handle(signalNumber, handled);
+        CatchSignal(signalNumber, handled);
     }
     // The watcher blocks the signals, so a handler never waits on itself.
     sigset_t previous;

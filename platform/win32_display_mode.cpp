@@ -117,7 +117,10 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     }
     chosenMode = found;
     modeChosen = true;
-    SetDisplayModeChanged(OnX11() ? RememberDesktopMode(found.w, found.h) : !IsDesktopMode(found));
+    // SDL's desktop mode is the one current when it started, which another
+    // viewer may have switched; on X11 the recorded desktop's mode tells.
+    const bool awayFromSdlDesktop = !IsDesktopMode(found);
+    SetDisplayModeChanged((OnX11() && RememberDesktopMode(found.w, found.h)) || awayFromSdlDesktop);
     ApplyToPopups(true);
     return DISP_CHANGE_SUCCESSFUL;
 }
