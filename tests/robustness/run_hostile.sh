@@ -100,6 +100,16 @@ signal_and_expect() {
   ended_in=$((SECONDS - started))
 }
 
+# A stuck viewer in full screen: the first signal a pending close request,
+# the second its end within end_seconds, with the desktop's mode back.
+pending_then_ended() {
+  kill "-$1" "$viewer_pid"
+  sleep 0.5
+  running "$viewer_pid" || fail "the first signal (SIG$1) ended the stuck viewer" || return 1
+  signal_and_expect "$2" "$end_seconds" "$3" || return 1
+  expect_desktop_mode "after SIG$1, SIG$2" || return 1
+}
+
 close_signal_in_full_screen() {
   add_small_mode || return 1
   flat_map 200 "$work"
@@ -118,11 +128,7 @@ case_signals_at_a_box() {
   add_small_mode || return 1
   start_full_screen "$work" || return 1
   wait_named '^Error$' >/dev/null || fail "no \"Error\" box for the missing map" || return 1
-  kill -TERM "$viewer_pid"
-  sleep 0.5
-  running "$viewer_pid" || fail "the first SIGTERM ended the viewer at the box" || return 1
-  signal_and_expect INT "$end_seconds" 130 || return 1
-  expect_desktop_mode "after SIGTERM, SIGINT" || return 1
+  pending_then_ended TERM INT 130 || return 1
   [ -z "$(viewable_windows '^Error$')" ] || fail "the \"Error\" box outlived the viewer" || return 1
   reason="SIGTERM pending at the box, SIGINT ended it in ${ended_in} s with status 130; the screen back at $(screen_mode), no box"
 }
@@ -135,11 +141,7 @@ case_signals_in_a_read() {
   track_pid $!
   start_full_screen "$work" || return 1
   wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
-  kill -TERM "$viewer_pid"
-  sleep 0.5
-  running "$viewer_pid" || fail "the first SIGTERM ended the viewer in its read" || return 1
-  signal_and_expect TERM "$end_seconds" 143 || return 1
-  expect_desktop_mode "after two SIGTERMs" || return 1
+  pending_then_ended TERM TERM 143 || return 1
   reason="blocked reading the FIFO: the second SIGTERM ended it in ${ended_in} s with status 143; the screen back at $(screen_mode)"
 }
 
