@@ -596,4 +596,31 @@ TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredNoEndsBeforeTheLoop) {
     EXPECT_EQ(twin::LiveWindowCount(), 0);
 }
 
+// ---- A failed bring-up at start -------------------------------------------
+
+class FailedStartTest : public FrameLoopTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStartTest,
+                         ::testing::Values("RegisterClassA", "CreateWindowExA", "GetDC",
+                                           "ChoosePixelFormat", "SetPixelFormat",
+                                           "wglCreateContext", "wglMakeCurrent"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+TEST_P(FailedStartTest, EndsWithTheFailureStatusAfterItsBoxBeforeAnyFrame) {
+    twin::Fail(GetParam());
+    twin::ScriptMessageBoxAnswers({IDNO});
+    twin::ScriptIdle(2);
+
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
+
+    EXPECT_EQ(twin::Calls().back().name, "MessageBoxA");
+    EXPECT_EQ(twin::Calls().back().args.at(2), "ERROR");
+    EXPECT_EQ(twin::CountCalls("PeekMessageA"), 0);
+    EXPECT_EQ(twin::CountCalls("SwapBuffers"), 0);
+    EXPECT_EQ(twin::LiveWindowCount(), 0);
+}
+
 }  // namespace
