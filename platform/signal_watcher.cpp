@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,7 @@ volatile std::sig_atomic_t windowsOpen = 0;
 // once the mode is back, never read, so that every waiting handler sees it.
 int wakePipe[2] = {-1, -1};
 int restoredPipe[2] = {-1, -1};
+sem_t watcherStarted;
 
 bool IsCloseSignal(int signalNumber) {
     for (int closeSignal : kCloseSignals) {
@@ -66,6 +68,7 @@ void HandleSignal(int signalNumber) {
 }
 
 void* WatchForEnding(void*) {
+    sem_post(&watcherStarted);
     for (;;) {
         unsigned char wake;
         const ssize_t got = read(wakePipe[0], &wake, 1);
@@ -116,6 +119,7 @@ void WatchSignals() {
     // The watcher blocks the signals, so a handler never waits on itself.
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &handled, &previous);
+    sem_init(&watcherStarted, 0, 0);
     pthread_t watcher;
     const int failed = pthread_create(&watcher, nullptr, WatchForEnding, nullptr);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -124,6 +128,11 @@ void WatchSignals() {
         return;
     }
     pthread_detach(watcher);
+    // A box comes next, shown from a forked child. The watcher has to be
+    // past its start-up first: a runtime that takes a lock there (a
+    // sanitizer's allocator) would leave it held in the child for good.
+    while (sem_wait(&watcherStarted) != 0 && errno == EINTR) {
+    }
 }
 
 bool TakeCloseRequest() {
