@@ -50,6 +50,10 @@ readonly map_bytes=1048576
 readonly desktop=1024x768
 # A second signal must end a stuck viewer within about a second.
 readonly end_seconds=2
+# A test runner may start this script with SIGINT and SIGQUIT ignored, which
+# the viewer would inherit and rightly leave alone.
+readonly signals_as_usual=(perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die')
+viewer_wrapper=("${signals_as_usual[@]}")
 begin_cases "hostile runs" "$output_dir" "$@"
 
 screen_mode() {
@@ -178,9 +182,9 @@ case_kill_at_a_box() {
 case_sigchld_ignored() {
   local id size
   flat_map 200 "$work"
-  viewer_wrapper=(perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die')
+  viewer_wrapper=("${signals_as_usual[@]}" perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die')
   start_viewer "$work"
-  viewer_wrapper=()
+  viewer_wrapper=("${signals_as_usual[@]}")
   answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window after No" || return 1
   [ -z "$(viewable_windows 'Start FullScreen\?')" ] || fail "a second start question" || return 1
@@ -230,7 +234,7 @@ case_descriptor_limit() {
   viewer_wrapper=(bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
     ulimit -n 4 && exec "$@"' -)
   start_viewer "$work"
-  viewer_wrapper=()
+  viewer_wrapper=("${signals_as_usual[@]}")
   expect_exit "with 4 descriptors" 1 || return 1
   ! grep -q "no display" "$work/viewer.err" || fail "stderr claims no display: \"$(head -n 1 "$work/viewer.err")\"" || return 1
   grep -q "Too many open files" "$work/viewer.err" ||
