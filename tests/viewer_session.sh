@@ -142,11 +142,18 @@ wait_new_window() {
   return 1
 }
 
-# A box's title is its caption.
+# A box's title is its caption. A box that is viewable may not take keys
+# yet (on a loaded machine): the key is pressed again while the box stays.
 answer_box() {
-  local box
+  local box try step
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
-  xdotool key --window "$box" "$2" 2>/dev/null
+  for try in 1 2 3; do
+    xdotool key --window "$box" "$2" 2>/dev/null || return 1
+    for step in $(seq 40); do
+      xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+      sleep 0.05
+    done
+  done
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard
