@@ -25,6 +25,9 @@
 # Cases, for the scripts that run a table of them:
 #   begin_cases LABEL OUTPUT_DIR [CASE...]  a scratch folder, the clean-up on
 #                    exit, and the cases chosen to run (none named: all)
+#   begin_viewer_cases LABEL ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]  the
+#                    arguments of a script that runs such a table, then
+#                    begin_cases
 #   run_case NAME SCREEN  runs case_NAME, if chosen, in a fresh folder $work
 #                    (with Data/) on a fresh Xvfb of SCREEN (WxH; - for none);
 #                    prints PASS or FAIL with $reason; a failed case's files
@@ -46,6 +49,8 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_session.sh"
 
 readonly viewer_title_pattern='^Zemt\.exe - Debug v0\.1$'
+# The height file's size.
+readonly map_bytes=1048576
 # Seconds given to a window or box to appear, and to the viewer to end.
 readonly appear_seconds=15
 readonly exit_seconds=10
@@ -207,6 +212,17 @@ begin_cases() {
   end_on_exit "$case_label" "$case_scratch"
   mkdir -p "$case_output"
   rm -rf "$case_output/${case_label// /-}-failed"
+}
+
+begin_viewer_cases() {
+  local label=$1
+  shift
+  [ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
+  zemt=$(realpath "$1")
+  image_stats=$(realpath "$2")
+  output_dir=$(realpath "$3")
+  shift 3
+  begin_cases "$label" "$output_dir" "$@"
 }
 
 run_case() {

@@ -35,7 +35,6 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 readonly title='Zemt.exe - Debug v0.1'
-readonly map_bytes=1048576
 # The processes this script starts end with it even when it is killed
 # outright (CTest's time-out), through the parent-death signal.
 viewer_wrapper=(setpriv --pdeathsig TERM)

@@ -22,17 +22,10 @@
 # kept in OUTPUT_DIR/bad-inputs-failed/NAME.
 set -uo pipefail
 
-[ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
-zemt=$(realpath "$1")
-image_stats=$(realpath "$2")
-output_dir=$(realpath "$3")
-shift 3
-
 # shellcheck source=../viewer_session.sh
 . "$(dirname "$0")/../viewer_session.sh"
 
-readonly map_bytes=1048576
-begin_cases "bad inputs" "$output_dir" "$@"
+begin_viewer_cases "bad inputs" "$@"
 
 black_terrain() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
 lit_terrain() { [ "$(count_of terrain "$1")" -ge 50000 ]; }

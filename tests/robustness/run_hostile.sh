@@ -37,16 +37,10 @@
 # kept in OUTPUT_DIR/hostile-runs-failed/NAME.
 set -uo pipefail
 
-[ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
-zemt=$(realpath "$1")
-image_stats=$(realpath "$2")
-output_dir=$(realpath "$3")
-shift 3
-
 # shellcheck source=../viewer_session.sh
 . "$(dirname "$0")/../viewer_session.sh"
 
-readonly map_bytes=1048576
+begin_viewer_cases "hostile runs" "$@"
 readonly desktop=1024x768
 # A second signal must end a stuck viewer within about a second.
 readonly end_seconds=2
@@ -54,7 +48,6 @@ readonly end_seconds=2
 # the viewer would inherit and rightly leave alone.
 readonly signals_as_usual=(perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die')
 viewer_wrapper=("${signals_as_usual[@]}")
-begin_cases "hostile runs" "$output_dir" "$@"
 
 screen_mode() {
   xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
