@@ -31,29 +31,29 @@ readonly flat_height=200 flat_grey_low=158 flat_grey_high=164
 
 scratch=$(mktemp -d /tmp/zemt-package.XXXXXX)
 chmod 755 "$scratch"
-installed_before=$scratch/installed-before
 apt=(apt-get -y -q -o DPkg::Lock::Timeout=300)
-removed=0
+installed_zemt=0
 
-# Purges zemt and every package its install added, then checks that none of
-# its files is left.
+# Purges zemt and the packages its install added (those apt-get listed as
+# new: not whatever else the machine installed meanwhile), then checks that
+# none of them and none of zemt's files is left.
 remove_package() {
-  local added
-  [ "$removed" -eq 0 ] || return 0
-  removed=1
-  added=$(comm -13 "$installed_before" <(installed_packages))
-  echo "-- removing: $(echo "$added" | tr '\n' ' ')"
+  local added package path
+  [ "$installed_zemt" -eq 1 ] || return 0
+  installed_zemt=0
+  added=$(awk '/^The following NEW packages will be installed:/ { listing = 1; next }
+    listing && /^ / { print; next } { listing = 0 }' "$scratch/install.log" | tr -s ' \n' '\n' | grep -v -x -e '' -e zemt)
+  echo "-- removing: $(echo $added)"
   # shellcheck disable=SC2086 # one package a word
-  [ -z "$added" ] || DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge $added >"$scratch/purge.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge zemt $added >"$scratch/purge.log" 2>&1 ||
     { cat "$scratch/purge.log" >&2; echo "FAIL: apt-get purge failed" >&2; return 1; }
-  ! installed zemt || { echo "FAIL: zemt is still installed" >&2; return 1; }
+  for package in zemt $added; do
+    ! installed "$package" || { echo "FAIL: $package is still installed" >&2; return 1; }
+  done
   for path in "$zemt" /usr/libexec/zemt "$sample_dir" "$desktop_entry" /usr/share/doc/zemt \
     /usr/share/man/man6/zemt.6.gz; do
     [ ! -e "$path" ] || { echo "FAIL: $path is left after the removal" >&2; return 1; }
   done
-}
-installed_packages() {
-  dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort
 }
 gio_pid=
 finish() {
@@ -80,10 +80,10 @@ die() {
   exit 1
 }
 
-installed_packages >"$installed_before"
 # apt reads a local package as its own user, who needs to reach it.
 cp "$deb" "$scratch/"
 echo "-- apt-get install ./$(basename "$deb")"
+installed_zemt=1
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" install --no-install-recommends "$scratch/$(basename "$deb")" \
   >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; die "apt-get install failed"; }
 installed zemt || die "zemt is not installed after apt-get install"
