@@ -43,7 +43,7 @@ remove_package() {
   installed_zemt=0
   added=$(awk '/^The following NEW packages will be installed:/ { listing = 1; next }
     listing && /^ / { print; next } { listing = 0 }' "$scratch/install.log" | tr -s ' \n' '\n' | grep -v -x -e '' -e zemt)
-  echo "-- removing: $(echo $added)"
+  echo "-- removing: zemt $(tr '\n' ' ' <<<"$added")"
   # shellcheck disable=SC2086 # one package a word
   DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge zemt $added >"$scratch/purge.log" 2>&1 ||
     { cat "$scratch/purge.log" >&2; echo "FAIL: apt-get purge failed" >&2; return 1; }
@@ -136,7 +136,7 @@ check_viewer_run() {
     grey=${greys%% *}
     [ "$(wc -l <<<"$greys")" -eq 1 ] && [ "$greys" = "$grey $grey $grey" ] &&
       [ "$grey" -ge $flat_grey_low ] && [ "$grey" -le $flat_grey_high ] ||
-      die "$name: the user's flat map shows as \"$(echo $greys)\", expected grey 161"
+      die "$name: the user's flat map shows as \"$(tr '\n' ' ' <<<"$greys")\", expected grey 161"
   else
     [ "$(wc -l <<<"$greys")" -gt 1 ] || die "$name: one grey \"$greys\" where the sample map has hills"
   fi
