@@ -20,6 +20,7 @@ if [ "$purpose" = test ]; then
     x11-apps openbox
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang libclang-rt-14-dev valgrind
+    dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
     gdal-bin
   )
 fi
