@@ -10,7 +10,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/against_floor.h"
 #include "platform/win32.h"
 #include "scene/bitmap_text.h"
 #include "scene/frame_composition.h"
@@ -87,57 +86,6 @@ void DrawFloorFrame() {
 // polygon mode the viewer's wireframe sets.
 void ApplyFloorMode(int mode) {
     glPolygonMode(GL_FRONT_AND_BACK, mode == 1 ? GL_LINE : GL_FILL);
-}
-
-double Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// The viewer's work against its floor: one of each per iteration, in an
-// order drawn at random, so that the machine's load and Mesa's periodic
-// costs (its vertex buffer fills up every few frames and is replaced) fall
-// on both alike. Reports the medians of the floor's time, the viewer's time
-// and of their ratio per iteration.
-template <typename Floor, typename Viewer>
-void RunAgainstFloor(benchmark::State& state, Floor floor, Viewer viewer) {
-    std::vector<double> floorTimes;
-    std::vector<double> viewerTimes;
-    std::vector<double> ratios;
-    std::minstd_rand order;
-    for (auto _ : state) {
-        const bool floorFirst = order() & 1;
-        const double start = Now();
-        if (floorFirst) {
-            floor();
-        } else {
-            viewer();
-        }
-        const double middle = Now();
-        if (floorFirst) {
-            viewer();
-        } else {
-            floor();
-        }
-        const double end = Now();
-        const double floorTime = floorFirst ? middle - start : end - middle;
-        const double viewerTime = floorFirst ? end - middle : middle - start;
-        floorTimes.push_back(floorTime);
-        viewerTimes.push_back(viewerTime);
-        ratios.push_back(viewerTime / floorTime);
-    }
-    state.counters["floor_s"] = Median(floorTimes);
-    state.counters["viewer_s"] = Median(viewerTimes);
-    state.counters["ratio"] = Median(ratios);
 }
 
 void BM_ClearFinish(benchmark::State& state) {

@@ -1,8 +1,12 @@
 // Runs the sample terrain generator as a real process on a temporary directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +167,55 @@ TEST(MakeTerrain, RefusesToOverwriteAnExistingFile) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errorOutput.find("already exists"), std::string::npos) << result.errorOutput;
     EXPECT_EQ(ReadBytes(mine), ownMap);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Terrain.raw"});
+}
+
+void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A file named like the temporary a careless writer would use is someone's file.
+TEST(MakeTerrain, LeavesAFileNamedLikeItsTemporaryAlone) {
+    TempDir dir;
+    const std::vector<unsigned char> other = {9, 8, 7};
+    WriteBytes(dir.path() / "Terrain.raw.tmp", other);
+    const RunResult result = dir.Run(Quoted(dir.path() / "Terrain.raw"));
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw.tmp"), other);
+    EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw").size(), kMapBytes);
+}
+
+// A map made at the path while the generator works (its temporary already
+// there) is kept, and the generator says so.
+TEST(MakeTerrain, KeepsAMapThatAppearsWhileItWorks) {
+    TempDir dir;
+    const fs::path target = dir.path() / "Terrain.raw";
+    const std::string program = MAKE_TERRAIN_PATH;
+    const std::string targetText = target.string();
+    char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(targetText.c_str()),
+                         nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const fs::path errorFile = dir.path().parent_path() / (dir.path().filename().string() + ".err");
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dir.Entries().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<unsigned char> mine = {1, 2, 3, 4, 5};
+    WriteBytes(target, mine);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::vector<unsigned char> error = ReadBytes(errorFile);
+    fs::remove(errorFile);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(std::string(error.begin(), error.end()).find("already exists"), std::string::npos);
+    EXPECT_EQ(ReadBytes(target), mine);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Terrain.raw"});
 }
 

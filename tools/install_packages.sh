@@ -13,6 +13,7 @@ packages=(
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   xvfb xdotool xfonts-base x11-utils imagemagick
   libx11-dev libxrandr-dev zenity libdecor-0-plugin-1-cairo
+  libgdal-dev libstb-dev
 )
 if [ "$purpose" = test ]; then
   packages+=(
@@ -21,6 +22,8 @@ if [ "$purpose" = test ]; then
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang libclang-rt-14-dev valgrind
     x11-xserver-utils weston
+    dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
+    gdal-bin
   )
 fi
 

@@ -1,14 +1,12 @@
 // make_terrain PATH: writes a sample height map, 1024 x 1024 unsigned bytes of tileable
 // fractal terrain, x fastest. The output is the same on every machine: all arithmetic is
 // integer, in fixed point with 16 fractional bits.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "tools/output_file.h"
 
 namespace {
 
@@ -117,20 +115,6 @@ std::vector<unsigned char> GenerateMap() {
     return map;
 }
 
-// Fills the open file with the map; on failure says why and removes it.
-bool WriteMap(FILE* file, const std::string& path) {
-    const std::vector<unsigned char> map = GenerateMap();
-    const bool written = std::fwrite(map.data(), 1, map.size(), file) == map.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "make_terrain: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(written ? errno : writeError));
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,26 +123,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    std::error_code error;
     // A map already at PATH may be the user's own: never replace it.
-    if (std::filesystem::exists(path, error) || error) {
-        std::fprintf(stderr, "make_terrain: %s %s; not overwriting it\n", path.c_str(),
-                     error ? "cannot be checked" : "already exists");
+    if (PathTaken(path)) {
+        std::fprintf(stderr, "make_terrain: %s already exists; not overwriting it\n", path.c_str());
         return 1;
     }
-    // Written beside PATH and renamed, so PATH never holds a partial map.
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "make_terrain: cannot create %s: %s\n", temporary.c_str(),
-                     std::strerror(errno));
+    // The temporary is claimed before the second of generating, so that a
+    // folder that cannot take it is reported at once.
+    OutputFile output;
+    std::string error;
+    if (!output.Create(path, error)) {
+        std::fprintf(stderr, "make_terrain: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteMap(file, temporary)) return 1;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "make_terrain: cannot rename %s to %s: %s\n", temporary.c_str(),
-                     path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
+    const std::vector<unsigned char> map = GenerateMap();
+    if (!output.Write(map.data(), map.size(), error) || !output.Commit(false, error)) {
+        std::fprintf(stderr, "make_terrain: %s\n", error.c_str());
         return 1;
     }
     return 0;

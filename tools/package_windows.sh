@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # package_windows.sh BUILD_DIR [MAKE_TERRAIN]
 # Makes BUILD_DIR/Zemt-<version>-windows-x86_64.zip from a cross build: one
-# folder holding Zemt.exe and Data/Terrain.raw beside it, so that a Windows
+# folder holding Zemt.exe and Data/Terrain.raw beside it (and import_terrain.exe,
+# which makes a map from a user's PNG, PGM or 16-bit raw heights), so that a Windows
 # user unpacks it and starts the viewer from there (it reads its height map
 # relative to the working directory, which Explorer sets to the program's
 # folder). The sample map comes from MAKE_TERRAIN, a native make_terrain,
 # or else from the build's own make_terrain.exe under Wine; both write the
-# same bytes. Prints the zip's path.
+# same bytes. The folder also holds README.txt and the licence, LICENSE.txt.
+# Prints the zip's path.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:?usage: package_windows.sh BUILD_DIR [MAKE_TERRAIN]}")
@@ -21,6 +23,9 @@ staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/$name/Data"
 cp "$build/Zemt.exe" "$staging/$name/"
+cp "$build/tools/import_terrain.exe" "$staging/$name/"
+cp "$tools/../packaging/windows/README.txt" "$staging/$name/README.txt"
+cp "$tools/../LICENSE" "$staging/$name/LICENSE.txt"
 if [ -n "${2:-}" ]; then
   "$2" "$staging/$name/Data/Terrain.raw"
 else
@@ -31,5 +36,6 @@ fi
   { echo "package_windows.sh: the height map is not 1048576 bytes" >&2; exit 1; }
 
 rm -f "$zip"
-(cd "$staging" && cmake -E tar cf "$zip" --format=zip "$name/Zemt.exe" "$name/Data/Terrain.raw")
+(cd "$staging" && cmake -E tar cf "$zip" --format=zip "$name/Zemt.exe" "$name/import_terrain.exe" \
+  "$name/README.txt" "$name/LICENSE.txt" "$name/Data/Terrain.raw")
 echo "$zip"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 tools/install_packages.sh run
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target Zemt make_terrain
+cmake --build build -j"$(nproc)" --target Zemt make_terrain import_terrain
 
 if [ ! -e Data/Terrain.raw ]; then
   mkdir -p Data

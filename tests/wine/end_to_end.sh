@@ -225,6 +225,9 @@ if [ -n "$package" ]; then
   folder=$(dirname "$(find "$scratch" -name Zemt.exe | head -n 1)")
   [ -f "$folder/Zemt.exe" ] && [ "$(stat -c %s "$folder/Data/Terrain.raw")" -eq 1048576 ] ||
     fail "the zip holds no Zemt.exe with a 1 MiB Data/Terrain.raw beside it"
+  (cd "$folder" && wine import_terrain.exe --help) </dev/null >"$scratch/import_help" 2>&1 ||
+    fail "the zip's import_terrain.exe does not run"
+  grep -q '^usage: import_terrain' "$scratch/import_help" || fail "the zip's import_terrain.exe gives no usage"
   start_viewer "$folder"
   box_contents 'Start FullScreen?' >/dev/null
   answer '^Start FullScreen\?$' n

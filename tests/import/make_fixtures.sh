@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# make_fixtures.sh DIR
+# The import tests' inputs, made once in DIR (a stamp marks a finished set):
+# the real DEMs that Debian's R packages ship (downloaded with apt-get, not
+# installed), and fixtures made from them with GDAL's command-line tools:
+#   elev.tif           r-cran-terra: Int16 95 x 90, WGS 84, nodata around the country
+#   olinda.tif         r-cran-stars: Float32 111 x 111, UTM 25 S
+#   olinda.asc/.dem    ESRI ASCII grid, USGS DEM
+#   olinda16.png, olinda.pgm, olinda_rgb.png   16-bit PNG, 8-bit PGM, 3-band PNG
+#   S08W035.hgt, S08W035.hgt.zip, tile.hgt      SRTM tile (1201 x 1201), zipped, misnamed
+#   N36W085.hgt        synthetic 3601 x 3601 SRTM tile, for speed
+#   olinda1025.raw     little-endian 16-bit raw, 1025 x 1025; olinda_be.bin big-endian
+#   holes.tif          olinda with two square voids; empty.tif all nodata
+#   south_up.vrt       olinda's rows stored south first, under a positive row step
+#   ref_olinda.f32     olinda resampled to 1024 x 1024 by gdalwarp (bilinear), float
+#   ref_elev.f32       elev.tif reprojected to a local azimuthal equidistant
+#                      square (the ground-true square), 1024 x 1024 float, NaN voids
+set -euo pipefail
+dir=${1:?usage: make_fixtures.sh DIR}
+mkdir -p "$dir"
+dir=$(realpath "$dir")
+[ -e "$dir/.complete" ] && exit 0
+work=$dir/work
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+apt-get download r-cran-terra r-cran-stars >/dev/null 2>&1 ||
+  { echo "make_fixtures.sh: apt-get download r-cran-terra r-cran-stars failed" >&2; exit 1; }
+for package in r-cran-terra_*.deb r-cran-stars_*.deb; do dpkg -x "$package" unpacked; done
+library=unpacked/usr/lib/R/site-library
+cp "$library/terra/ex/elev.tif" elev.tif
+cp "$library/stars/tif/olinda_dem_utm25s.tif" olinda.tif
+
+t() { gdal_translate -q "$@"; }
+t -of AAIGrid olinda.tif olinda.asc
+t -of USGSDEM olinda.tif olinda.dem
+t -of PNG -ot UInt16 -scale -1 88 0 65535 olinda.tif olinda16.png
+t -of PNM -ot Byte -scale -1 88 0 255 olinda.tif olinda.pgm
+t -of PNG -b 1 -b 2 -b 3 "$library/stars/tif/L7_ETMs.tif" olinda_rgb.png
+# SRTM tiles: the driver takes 1201 or 3601 samples a side on a whole degree.
+t -of SRTMHGT -ot Int16 -r bilinear -outsize 1201 1201 -a_srs EPSG:4326 \
+  -a_ullr -35.000416666667 -6.999583333333 -33.999583333333 -8.000416666667 olinda.tif S08W035.hgt
+cmake -E tar cf S08W035.hgt.zip --format=zip S08W035.hgt
+cp S08W035.hgt tile.hgt
+t -of SRTMHGT -ot Int16 -r bilinear -outsize 3601 3601 -a_srs EPSG:4326 \
+  -a_ullr -85.000138888889 37.000138888889 -83.999861111111 35.999861111111 olinda.tif N36W085.hgt
+# Headerless 16-bit raw (ENVI writes the samples raw, little-endian, beside a header).
+t -of ENVI -ot UInt16 -scale -1 88 0 65535 -r bilinear -outsize 1025 1025 olinda.tif raw1025.envi
+mv raw1025.envi olinda1025.raw
+t -of ENVI -ot UInt16 -scale -1 88 0 65535 olinda.tif raw111.envi
+dd if=raw111.envi of=olinda_be.bin conv=swab status=none
+# Voids: two squares of about 6 and 11 samples in olinda; a raster all nodata.
+printf '%s\n' 'id,WKT' \
+  '1,"POLYGON((290000 9118000,290500 9118000,290500 9118500,290000 9118500,290000 9118000))"' \
+  '2,"POLYGON((293000 9115000,294000 9115000,294000 9116000,293000 9116000,293000 9115000))"' \
+  >holes.csv
+t -a_nodata -9999 olinda.tif holes.tif
+gdal_rasterize -q -burn -9999 -l holes holes.csv holes.tif 2>/dev/null
+t -ot Int16 -scale -1 88 0 0 -a_nodata 0 olinda.tif empty.tif
+# olinda stored south-up: its rows reversed, under a positive row step.
+t -of ENVI olinda.tif olinda.envi
+perl -e 'local $/; my $d = <STDIN>; print reverse unpack("(a444)*", $d)' <olinda.envi >south_up.f32
+cat >south_up.vrt <<'VRT'
+<VRTDataset rasterXSize="111" rasterYSize="111">
+  <SRS>+proj=utm +zone=25 +south +ellps=GRS80 +units=m</SRS>
+  <GeoTransform>288776.250000803, 89.994067349451157, 0, 9110771.4088, 0, 89.994067349451157</GeoTransform>
+  <VRTRasterBand dataType="Float32" band="1" subClass="VRTRawRasterBand">
+    <SourceFilename relativeToVRT="1">south_up.f32</SourceFilename>
+    <ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset><LineOffset>444</LineOffset>
+    <ByteOrder>LSB</ByteOrder>
+  </VRTRasterBand>
+</VRTDataset>
+VRT
+# References, as floats.
+gdalwarp -q -r bilinear -ts 1024 1024 -ot Float32 -of ENVI olinda.tif ref_olinda.envi
+mv ref_olinda.envi ref_olinda.f32
+# elev.tif is 95 x 90 samples of 1/120 degree around 49.8167 N, 6.1375 E: on
+# the ground 95 cos(lat) / 120 degrees wide, narrower than high; the square
+# is that wide, centred.
+half=$(awk 'BEGIN { pi = atan2(0, -1); print 95 / 120 / 2 * cos(49.816667 * pi / 180) * 6371008.8 * pi / 180 }')
+gdalwarp -q -r bilinear -ts 1024 1024 -ot Float32 -of ENVI -dstnodata nan \
+  -t_srs "+proj=aeqd +lat_0=49.816667 +lon_0=6.1375 +R=6371008.8 +units=m" \
+  -te "-$half" "-$half" "$half" "$half" elev.tif ref_elev.envi
+mv ref_elev.envi ref_elev.f32
+
+mv elev.tif olinda.tif olinda.asc olinda.prj olinda.dem olinda16.png olinda.pgm olinda_rgb.png \
+  S08W035.hgt S08W035.hgt.zip tile.hgt N36W085.hgt olinda1025.raw olinda_be.bin holes.tif \
+  empty.tif south_up.vrt south_up.f32 ref_olinda.f32 ref_elev.f32 "$dir/"
+cd "$dir"
+rm -rf "$work"
+touch .complete

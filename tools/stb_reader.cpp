@@ -1,0 +1,64 @@
+#include "tools/stb_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_PNM
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_FAILURE_USERMSG
+#include "stb_image.h"
+
+bool IsPngOrPgm(const std::string& path) {
+    unsigned char start[8] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return (got == 8 && std::memcmp(start, png, 8) == 0) ||
+           (got >= 2 && start[0] == 'P' && start[1] == '5');
+}
+
+bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& error) {
+    FILE* opened = std::fopen(path.c_str(), "rb");
+    if (!opened) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(opened, std::fclose);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stbi_info_from_file(file.get(), &width, &height, &channels)) {
+        error = "cannot read " + path + ": " + stbi_failure_reason();
+        return false;
+    }
+    if (channels > 1) {
+        error = path + " has " + std::to_string(channels) +
+                " channels (colour, or heights encoded in RGB): only single-band heights are read";
+        return false;
+    }
+    const bool sixteen = stbi_is_16_bit_from_file(file.get()) != 0;
+    std::unique_ptr<void, void (*)(void*)> pixels(
+        sixteen ? static_cast<void*>(stbi_load_from_file_16(file.get(), &width, &height, &channels, 1))
+                : static_cast<void*>(stbi_load_from_file(file.get(), &width, &height, &channels, 1)),
+        stbi_image_free);
+    if (!pixels) {
+        error = "cannot read " + path + ": " + stbi_failure_reason();
+        return false;
+    }
+    grid.width = width;
+    grid.height = height;
+    grid.heights.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < grid.heights.size(); ++i) {
+        grid.heights[i] = sixteen ? static_cast<const unsigned short*>(pixels.get())[i]
+                                  : static_cast<const unsigned char*>(pixels.get())[i];
+    }
+    grid.sampleType = sixteen ? "16-bit grey" : "8-bit grey";
+    return true;
+}
