@@ -30,7 +30,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         fullscreenMode = false;
     }
     if (!OpenViewerWindow()) {
-        return 0;
+        return kBringUpFailedStatus;
     }
     frameTimer.Start(kTargetFps);
 
@@ -58,7 +58,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             CloseGlWindow();
             fullscreenMode = !fullscreenMode;
             if (!OpenViewerWindow()) {
-                return 0;
+                return kBringUpFailedStatus;
             }
         }
         if (keyDown[VK_UP]) {

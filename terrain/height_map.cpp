@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/nonblocking_open.h"
 #include "platform/win32.h"
 
 unsigned char heightData[kMapBytes];
 
 void LoadHeightFile(const char* path, int byteCount, unsigned char* destination) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenForReading(path);
     if (!file) {
         MessageBoxA(NULL, "Height map couldn't be found", "Error", MB_OK);
         return;

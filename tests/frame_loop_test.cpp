@@ -557,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {IDNO, IDNO}, "Program Will Now Close.", true}),
     [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
 
-TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
+TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithTheFailureStatus) {
     const FailedRebuild& rebuild = GetParam();
     twin::Fail(rebuild.failingCall, rebuild.successes);
     for (int answer : rebuild.answers) {
@@ -568,7 +568,7 @@ TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithStatusZero) {
     headless::ScriptMessage(WM_KEYDOWN, VK_F1, 1);
     headless::ScriptIdle(3);
 
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
 
     EXPECT_EQ(twin::Calls().back().name, "MessageBoxA");
     EXPECT_EQ(twin::Calls().back().args.at(1), rebuild.lastMessage);
@@ -643,13 +643,40 @@ TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredNoEndsBeforeTheLoop) {
     headless::ScriptMessageBoxAnswers({IDYES, IDNO});
     headless::ScriptIdle(2);
 
-    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
 
     EXPECT_EQ(twin::CallNames({"DefWindowProcA", "LoadIconA", "LoadCursorA"}),
               (std::vector<std::string>{"MessageBoxA", "GetModuleHandleA", "RegisterClassA",
                                         "ChangeDisplaySettingsA", "MessageBoxA", "MessageBoxA"}));
     EXPECT_EQ(twin::Calls().back().args.at(1), "Program Will Now Close.");
     EXPECT_TRUE(twin::ClassRegistered("OpenGL"));
+    EXPECT_EQ(twin::LiveWindowCount(), 0);
+}
+
+// ---- A failed bring-up at start -------------------------------------------
+
+class FailedStartTest : public FrameLoopTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStartTest,
+                         ::testing::Values("RegisterClassA", "CreateWindowExA", "GetDC",
+                                           "ChoosePixelFormat", "SetPixelFormat",
+                                           "wglCreateContext", "wglMakeCurrent"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+TEST_P(FailedStartTest, EndsWithTheFailureStatusAfterItsBoxBeforeAnyFrame) {
+    twin::Fail(GetParam());
+    headless::ScriptMessageBoxAnswers({IDNO});
+    headless::ScriptIdle(2);
+
+    EXPECT_EQ(RunWinMain(), kBringUpFailedStatus);
+
+    EXPECT_EQ(twin::Calls().back().name, "MessageBoxA");
+    EXPECT_EQ(twin::Calls().back().args.at(2), "ERROR");
+    EXPECT_EQ(twin::CountCalls("PeekMessageA"), 0);
+    EXPECT_EQ(twin::CountCalls("SwapBuffers"), 0);
     EXPECT_EQ(twin::LiveWindowCount(), 0);
 }
 

@@ -9,7 +9,7 @@
 #                    its output goes to DIR/viewer.out and DIR/viewer.err
 #   running PID      true while PID exists and has not ended
 #   wait_viewer_exit SECONDS  waits for the viewer's end, sets viewer_status
-#   viewer_leftovers prints the pids still in the viewer's session
+#   viewer_leftovers prints the pids still running in the viewer's session
 #   end_viewer_session  ends the viewer's session and the X server, by pid
 #   viewable_windows REGEX  the ids of the viewable windows whose name matches
 #   wait_named WINDOW_REGEX [SECONDS]  prints the id of a viewable window
@@ -22,15 +22,38 @@
 #   probe_field KEY  one figure of the soak probe's report (the file $report)
 #   wait_frames COUNT SECONDS  waits until the viewer has presented COUNT
 #                    frames (by the probe), else calls die
-# Needs zemt (the viewer's path) to be set; viewer_wrapper (an array, empty
-# unless set) is a command that runs the viewer, such as valgrind.
+# Cases, for the scripts that run a table of them:
+#   begin_cases LABEL OUTPUT_DIR [CASE...]  a scratch folder, the clean-up on
+#                    exit, and the cases chosen to run (none named: all)
+#   begin_viewer_cases LABEL ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]  the
+#                    arguments of a script that runs such a table, then
+#                    begin_cases
+#   run_case NAME SCREEN  runs case_NAME, if chosen, in a fresh folder $work
+#                    (with Data/) on a fresh Xvfb of SCREEN (WxH; - for none);
+#                    prints PASS or FAIL with $reason; a failed case's files
+#                    are kept in OUTPUT_DIR/LABEL-failed/NAME
+#   end_cases        the summary line; exits non-zero if a case failed
+#   fail REASON...   sets $reason and returns 1
+#   expect_exit WHAT [STATUS]  the viewer ends within exit_seconds with
+#                    STATUS (0 if not given), leaving no process and no window
+#   count_of KEY COUNTS  one figure of an image_stats line
+#   grab WINDOW NAME [X Y W H]  the window's picture as $work/NAME.ppm, and
+#                    its counts (of the region, if given)
+#   wait_picture WINDOW NAME TEST [ARG...]  grabs until "TEST COUNTS ARG..."
+#                    holds; prints the last counts; fails after 8 s
+# Needs zemt (the viewer's path) to be set, and image_stats for pictures;
+# viewer_wrapper (an array, empty unless set) is a command that runs the
+# viewer, such as valgrind.
 
 # shellcheck source=../tools/xvfb_session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_session.sh"
 
 readonly viewer_title_pattern='^Zemt\.exe - Debug v0\.1$'
-# Seconds given to a window or box to appear.
+# The height file's size.
+readonly map_bytes=1048576
+# Seconds given to a window or box to appear, and to the viewer to end.
 readonly appear_seconds=15
+readonly exit_seconds=10
 viewer_pid=
 viewer_status=
 viewer_wrapper=()
@@ -61,12 +84,14 @@ wait_viewer_exit() {
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.05
   done
-  wait "$viewer_pid"
+  wait "$viewer_pid" 2>/dev/null
   viewer_status=$?
 }
 
+# A zombie is not left running: it waits for a parent (init, once the
+# viewer is gone) to reap it.
 viewer_leftovers() {
-  pgrep -s "$viewer_pid" 2>/dev/null | tr '\n' ' '
+  ps -o pid=,stat= -s "$viewer_pid" 2>/dev/null | awk '$2 !~ /^Z/ { printf "%s ", $1 }'
 }
 
 # The session's processes first, as a child the viewer forked has no tracked
@@ -122,11 +147,18 @@ wait_new_window() {
   return 1
 }
 
-# A box's title is its caption.
+# A box's title is its caption. A box that is viewable may not take keys
+# yet (on a loaded machine): the key is pressed again while the box stays.
 answer_box() {
-  local box
+  local box try step
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
-  xdotool key --window "$box" "$2" 2>/dev/null
+  for try in 1 2 3; do
+    xdotool key --window "$box" "$2" 2>/dev/null || return 1
+    for step in $(seq 40); do
+      xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+      sleep 0.05
+    done
+  done
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard
@@ -158,5 +190,114 @@ wait_frames() {
     running "$viewer_pid" || die "the viewer ended while frames were awaited"
     [ $SECONDS -lt $deadline ] || die "stuck at $(probe_field frames) frames, waiting for $1"
     sleep 0.05
+  done
+}
+
+# ---- cases ------------------------------------------------------------------
+
+case_label=
+case_output=
+case_scratch=
+chosen_cases=()
+failed_cases=0
+reason=
+work=
+
+begin_cases() {
+  case_label=$1
+  case_output=$2
+  shift 2
+  chosen_cases=("$@")
+  case_scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-${case_label// /-}.XXXXXX")
+  end_on_exit "$case_label" "$case_scratch"
+  mkdir -p "$case_output"
+  rm -rf "$case_output/${case_label// /-}-failed"
+}
+
+begin_viewer_cases() {
+  local label=$1
+  shift
+  [ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
+  zemt=$(realpath "$1")
+  image_stats=$(realpath "$2")
+  output_dir=$(realpath "$3")
+  shift 3
+  begin_cases "$label" "$output_dir" "$@"
+}
+
+run_case() {
+  local name=$1 screen=$2 status kept
+  if [ ${#chosen_cases[@]} -gt 0 ] && [[ " ${chosen_cases[*]} " != *" $name "* ]]; then
+    return 0
+  fi
+  reason=
+  work=$(mktemp -d "$case_scratch/$name.XXXXXX")
+  mkdir "$work/Data"
+  if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
+    fail "Xvfb did not start"
+    status=1
+  else
+    "case_$name"
+    status=$?
+  fi
+  end_viewer_session
+  unset DISPLAY
+  if [ $status -eq 0 ]; then
+    echo "PASS $name: $reason"
+  else
+    failed_cases=$((failed_cases + 1))
+    echo "FAIL $name: $reason"
+    kept=$case_output/${case_label// /-}-failed/$name
+    mkdir -p "${kept%/*}"
+    rm -rf "$kept"
+    find "$work/Data" -type f -size +64k -delete
+    cp -r "$work" "$kept"
+  fi
+  rm -rf "$work"
+}
+
+end_cases() {
+  if [ $failed_cases -ne 0 ]; then
+    echo "$case_label: $failed_cases case(s) failed; pictures and logs in $case_output/${case_label// /-}-failed"
+    exit 1
+  fi
+  echo "$case_label: all cases passed"
+}
+
+fail() {
+  reason=$*
+  return 1
+}
+
+expect_exit() {
+  local left
+  wait_viewer_exit "$exit_seconds" || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
+  [ "$viewer_status" -eq "${2:-0}" ] || fail "$1: exit status $viewer_status, expected ${2:-0}" || return 1
+  left=$(viewer_leftovers)
+  [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
+  [ -z "${DISPLAY:-}" ] || [ -z "$(viewable_windows "$viewer_title_pattern")" ] ||
+    fail "$1: the viewer's window is still there" || return 1
+}
+
+# ---- pictures ---------------------------------------------------------------
+
+count_of() {
+  sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<<"$2"
+}
+
+grab() {
+  local id=$1 file=$work/$2.ppm
+  shift 2
+  import -window "$id" -depth 8 "$file" 2>/dev/null || return 1
+  "$image_stats" "$file" "$@"
+}
+
+wait_picture() {
+  local id=$1 name=$2 test=$3 deadline=$((SECONDS + 8)) counts
+  shift 3
+  while :; do
+    counts=$(grab "$id" "$name") && "$test" "$counts" "$@" && { echo "$counts"; return 0; }
+    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
+    sleep 0.2
   done
 }

@@ -572,7 +572,7 @@ TEST_F(LayerOnX, QuitEventIsACloseRequest) {
 TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     Drain();
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         raise(signalNumber);
         const std::vector<MSG> messages = Drain();
         ASSERT_EQ(messages.size(), 1u) << signalNumber;
@@ -581,26 +581,37 @@ TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
     }
 }
 
-// A program that does not answer the first request dies of the second,
-// unless the display is in another mode, which must be restored first.
+// A program that does not answer the first request dies of the second, also
+// with the display mode switched (which is restored first).
 TEST_F(LayerOnX, SecondSignalEndsAnUnresponsiveProgram) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            raise(SIGTERM);
-            raise(SIGTERM);
-            _exit(0);
-        },
-        testing::KilledBySignal(SIGTERM), "");
+    for (bool modeSwitched : {false, true}) {
+        EXPECT_EXIT(
+            {
+                win32_layer::SetDisplayModeChanged(modeSwitched);
+                raise(SIGTERM);
+                raise(SIGTERM);
+                _exit(0);
+            },
+            testing::KilledBySignal(SIGTERM), "")
+            << "mode switched: " << modeSwitched;
+    }
+}
 
-    win32_layer::SetDisplayModeChanged(true);
-    raise(SIGTERM);
-    raise(SIGTERM);
-    win32_layer::SetDisplayModeChanged(false);
-    const std::vector<MSG> messages = Drain();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+// Signals that ask for no close end the program at once, window or not.
+TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signalNumber : {SIGUSR1, SIGALRM, SIGABRT}) {
+        EXPECT_EXIT(
+            {
+                raise(signalNumber);
+                _exit(0);
+            },
+            testing::KilledBySignal(signalNumber), "")
+            << signalNumber;
+    }
 }
 
 // Nothing to close (the start-up question, say): the signal ends the program.

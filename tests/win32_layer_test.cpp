@@ -418,15 +418,17 @@ TEST_F(NoDisplay, OffscreenVideoDriver) {
                           "only its offscreen video driver");
 }
 
+// The display named, not SDL's fallback to a driver that shows nothing.
 TEST_F(NoDisplay, UnreachableDisplay) {
     ExpectExerciseWithout(
         {{"DISPLAY", ":424242"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
-        "no display: ");
+        "no display: cannot open DISPLAY=\":424242\"");
 }
 
 // The viewer itself, with no display: it ends through its own failure path
 // (the questions answer 0, so full screen is asked for and refused) with
-// status 0, saying what it would have shown.
+// the failure status, saying first that there is no display, then what it
+// would have shown.
 TEST(ViewerWithoutDisplay, EndsAtOnceWithItsMessagesOnStderr) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -480,9 +482,10 @@ TEST(ViewerWithoutDisplay, EndsAtOnceWithItsMessagesOnStderr) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
     ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     const std::string expected =
-        "Zemt: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+        "Zemt: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; the boxes below go "
+        "unshown and unanswered\n"
         "Zemt: Start FullScreen?: Would You Like To Run In Fullscreen Mode? ( it's ugly... )\n"
         "Zemt: Vaxi GL: The Requested Fullscreen Mode Is Not Supported By\n"
         "Your Video Card. Use Windowed Mode Instead?\n"

@@ -33,8 +33,11 @@ void XvfbEnvironment::SetUp() {
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
+        // -noreset: by default the server resets when its last client leaves
+        // (a box's or a window's connection closing) and refuses a client that
+        // connects meanwhile, such as the layer's next SDL start.
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen_.c_str(), "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(numberPipe[1]);

@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   xvfb xdotool xfonts-base x11-utils imagemagick
+  libx11-dev libxrandr-dev zenity libdecor-0-plugin-1-cairo
   libgdal-dev libstb-dev
 )
 if [ "$purpose" = test ]; then
@@ -20,6 +21,8 @@ if [ "$purpose" = test ]; then
     x11-apps openbox
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang libclang-rt-14-dev valgrind
+    x11-xserver-utils weston
+    dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
     gdal-bin
   )
 fi

@@ -7,7 +7,8 @@
 # relative to the working directory, which Explorer sets to the program's
 # folder). The sample map comes from MAKE_TERRAIN, a native make_terrain,
 # or else from the build's own make_terrain.exe under Wine; both write the
-# same bytes. Prints the zip's path.
+# same bytes. The folder also holds README.txt and the licence, LICENSE.txt.
+# Prints the zip's path.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:?usage: package_windows.sh BUILD_DIR [MAKE_TERRAIN]}")
@@ -23,6 +24,8 @@ trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/$name/Data"
 cp "$build/Zemt.exe" "$staging/$name/"
 cp "$build/tools/import_terrain.exe" "$staging/$name/"
+cp "$tools/../packaging/windows/README.txt" "$staging/$name/README.txt"
+cp "$tools/../LICENSE" "$staging/$name/LICENSE.txt"
 if [ -n "${2:-}" ]; then
   "$2" "$staging/$name/Data/Terrain.raw"
 else
@@ -34,5 +37,5 @@ fi
 
 rm -f "$zip"
 (cd "$staging" && cmake -E tar cf "$zip" --format=zip "$name/Zemt.exe" "$name/import_terrain.exe" \
-  "$name/Data/Terrain.raw")
+  "$name/README.txt" "$name/LICENSE.txt" "$name/Data/Terrain.raw")
 echo "$zip"

@@ -27,9 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure
+ctest --test-dir "$build" --no-tests=error --output-on-failure
 zip=$(tools/package_windows.sh "$build" ${MAKE_TERRAIN:+"$MAKE_TERRAIN"})
 bash tests/wine/end_to_end.sh --package "$zip" "$build/tests/wine/message_box_text.exe" \
   "$build/wine-prefix"

@@ -5,12 +5,17 @@
 // modes, since X11 and Wayland offer 24- or 32-bit modes only. SDL switches
 // the display only for a full-screen window, so the chosen mode takes effect
 // through the windows the core puts into full screen, which then cover
-// exactly that mode. The signal handler is told while the display is away
-// from the desktop's mode, and an exit handler restores it as well.
+// exactly that mode. Leaving it goes back, on X11, to the mode the desktop
+// had before any viewer switched it (x11_desktop_mode). The signal handler
+// is told while the display is away from the desktop's mode, and an exit
+// handler restores it as well.
 // Limits: the primary display only; the refresh rate is the display's
 // choice; the mode list is SDL's (on Xvfb, only the screen's own size).
-// Depends on SDL2.
+// Depends on SDL2 and x11_desktop_mode.
+#include <cstring>
+
 #include "platform/sdl/sdl_driver.h"
+#include "platform/sdl/x11_desktop_mode.h"
 
 namespace {
 
@@ -44,6 +49,11 @@ bool FindMode(int width, int height, int bits, SDL_DisplayMode& found) {
     return any;
 }
 
+bool OnX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
 bool IsDesktopMode(const SDL_DisplayMode& mode) {
     SDL_DisplayMode desktop;
     return SDL_GetDesktopDisplayMode(kPrimaryDisplay, &desktop) == 0 && desktop.w == mode.w &&
@@ -68,11 +78,15 @@ bool ChooseMode(int width, int height, int bits) {
         return false;
     }
     chosenMode = found;
-    SetDisplayModeChanged(!IsDesktopMode(found));
+    // SDL's desktop mode is the one current when it started, which another
+    // viewer may have switched; on X11 the recorded desktop's mode tells.
+    const bool awayFromSdlDesktop = !IsDesktopMode(found);
+    SetDisplayModeChanged((OnX11() && RememberDesktopMode(found.w, found.h)) || awayFromSdlDesktop);
     return true;
 }
 
 void LeaveMode() {
+    RestoreDesktopMode();
     SetDisplayModeChanged(false);
 }
 

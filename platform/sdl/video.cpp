@@ -1,29 +1,30 @@
 // The real Win32 layer's connection to the display: brings SDL's video
 // subsystem up on first use (a message box or a window), only on a real
-// display, and turns SIGINT / SIGTERM into a close request.
+// display, and starts the signal watcher and the tie of box children.
 //
 // No display: DISPLAY and WAYLAND_DISPLAY unset or empty, SDL failing to
-// start its video, or SDL choosing its dummy or offscreen driver (which it
-// does when it finds nothing else). The layer then says so once on stderr
-// and its window, message-box and display-mode calls fail as Win32's do.
-// Signals: while a window is open, SIGINT or SIGTERM becomes a close request
-// for it (PeekMessageA delivers it as WM_CLOSE), so the program shuts down
-// through its own path and restores the desktop's display mode. With no
-// window open, or a second time while the first request is still pending
-// (the program is stuck, in a message box say), the signal ends the program
-// at once as usual, unless the display mode is switched, which must be
-// restored first. A display mode still switched at exit is put back then.
-// Depends on SDL2 and POSIX signals.
+// open the display they name, or SDL choosing its dummy or offscreen driver
+// (only when SDL_VIDEODRIVER asks for it: otherwise the layer names the
+// drivers of the variables that are set, X11 first as SDL prefers it, so
+// that SDL cannot fall back to a driver that shows nothing). The layer then
+// says so once on stderr, naming what it looked at (or, when the process
+// is out of file descriptors, that instead), and its window,
+// message-box and display-mode calls fail as Win32's do. A display mode
+// still switched at exit is put back then.
+// Depends on SDL2, signal_watcher and box_children.
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "platform/sdl/box_children.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/sdl/signal_watcher.h"
 
 namespace win32_layer {
 namespace {
@@ -31,9 +32,6 @@ namespace {
 enum class VideoState { kUntried, kReady, kAbsent };
 
 VideoState videoState = VideoState::kUntried;
-volatile std::sig_atomic_t closeRequested = 0;
-volatile std::sig_atomic_t displayModeChanged = 0;
-volatile std::sig_atomic_t windowsOpen = 0;
 
 bool Named(const char* value) {
     return value != nullptr && value[0] != '\0';
@@ -44,27 +42,38 @@ bool FallbackDriver(const char* driver) {
            strcasecmp(driver, "offscreen") == 0;
 }
 
-void HandleTerminationSignal(int signalNumber) {
-    if ((closeRequested || !windowsOpen) && !displayModeChanged) {
-        std::signal(signalNumber, SIG_DFL);
-        std::raise(signalNumber);
-        return;
+// The drivers for the display variables that are set, as SDL_VIDEODRIVER
+// takes them, and the variables as the report of a failure names them.
+void ChooseDrivers(const char* x11, const char* wayland, char* described, std::size_t size) {
+    if (Named(x11) && Named(wayland)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        std::snprintf(described, size, "DISPLAY=\"%s\" or WAYLAND_DISPLAY=\"%s\"", x11, wayland);
+    } else if (Named(x11)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        std::snprintf(described, size, "DISPLAY=\"%s\"", x11);
+    } else {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        std::snprintf(described, size, "WAYLAND_DISPLAY=\"%s\"", wayland);
     }
-    closeRequested = 1;
 }
 
-// Leaves a signal alone when the program was started with it ignored.
-void CatchTerminationSignal(int signalNumber) {
-    struct sigaction current;
-    if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
-        return;
+// SDL names no cause when it cannot connect for want of file descriptors
+// (as under a low ulimit -n); a display is there all the same. The
+// connection needs two.
+int DescriptorShortage() {
+    int error = 0;
+    const int first = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int second = first >= 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    if (second < 0 && (errno == EMFILE || errno == ENFILE)) {
+        error = errno;
     }
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = HandleTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &action, nullptr);
+    if (second >= 0) {
+        close(second);
+    }
+    if (first >= 0) {
+        close(first);
+    }
+    return error;
 }
 
 // SDL stays up to the end: shutting it down would also unload the GL
@@ -93,16 +102,33 @@ bool EnsureVideo() {
         return videoState == VideoState::kReady;
     }
     videoState = VideoState::kAbsent;
-    if (!Named(std::getenv("DISPLAY")) && !Named(std::getenv("WAYLAND_DISPLAY"))) {
-        Report("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    TieBoxChildren();
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!Named(x11) && !Named(wayland)) {
+        Report("no display: neither DISPLAY nor WAYLAND_DISPLAY is set; the boxes below go "
+               "unshown and unanswered");
         return false;
     }
+    char described[256];
+    ChooseDrivers(x11, wayland, described, sizeof described);
     // The layer handles the signals itself, and a closed window is the
     // program's WM_CLOSE, not a quit of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // On Wayland, SDL 2.26's client-side decorations (libdecor) use a freed
+    // window when windows are destroyed and made again around a full-screen
+    // one, as F1 does. Without them SDL uses the compositor's own
+    // decorations where it offers them (xdg-decoration), and none where it
+    // does not.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Report("no display: %s", SDL_GetError());
+        const int shortage = DescriptorShortage();
+        if (shortage != 0) {
+            Report("cannot open %s: %s (%s)", described, std::strerror(shortage), SDL_GetError());
+        } else {
+            Report("no display: cannot open %s (%s)", described, SDL_GetError());
+        }
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -112,27 +138,10 @@ bool EnsureVideo() {
         return false;
     }
     videoState = VideoState::kReady;
-    CatchTerminationSignal(SIGINT);
-    CatchTerminationSignal(SIGTERM);
+    WatchSignals();
     std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
     return true;
-}
-
-bool TakeCloseRequest() {
-    if (!closeRequested) {
-        return false;
-    }
-    closeRequested = 0;
-    return true;
-}
-
-void SetDisplayModeChanged(bool changed) {
-    displayModeChanged = changed ? 1 : 0;
-}
-
-void SetWindowsOpen(bool open) {
-    windowsOpen = open ? 1 : 0;
 }
 
 }  // namespace win32_layer

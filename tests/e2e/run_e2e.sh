@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # End-to-end run of the built viewer on private Xvfb servers, driven as a
 # user would: the start question, the window, its pictures, the keys, closing
-# it, a missing height file, no display at all, and minimising under a window
-# manager. Each scenario runs in a fresh working directory with its own
-# Data/Terrain.raw and its own X server, and prints one PASS or FAIL line.
+# it, a missing height file, no display at all, minimising under a window
+# manager, and on Wayland (weston nested in the Xvfb) the start question
+# both ways, Q, Up and F1 there and back twice. Each case runs in a fresh
+# working directory with its own Data/Terrain.raw and its own X server, and
+# prints one PASS or FAIL line.
 #
-# usage: run_e2e.sh ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR
+# usage: run_e2e.sh ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR [CASE...]
 #
-# Writes OUTPUT_DIR/screenshot.png; the pictures and logs of a failed
-# scenario are kept in OUTPUT_DIR/e2e-failed/NAME. Exits non-zero on any
-# failure. Every process it starts is ended by its pid, also when the run is
-# interrupted.
+# Writes OUTPUT_DIR/screenshot.png and OUTPUT_DIR/wayland-screenshot.png;
+# the pictures and logs of a failed case are kept in
+# OUTPUT_DIR/e2e-failed/NAME. Exits non-zero on any failure. Every process
+# it starts is ended by its pid, also when the run is interrupted.
 set -uo pipefail
 
-[ $# -eq 5 ] || { echo "usage: $0 ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR" >&2; exit 2; }
+[ $# -ge 5 ] || { echo "usage: $0 ZEMT MAKE_TERRAIN SEND_DELETE_WINDOW IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
 zemt=$(realpath "$1")
 make_terrain=$(realpath "$2")
 send_delete_window=$(realpath "$3")
 image_stats=$(realpath "$4")
 output_dir=$(realpath "$5")
+shift 5
 
 # shellcheck source=../viewer_session.sh
 . "$(dirname "$0")/../viewer_session.sh"
@@ -32,36 +35,14 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 readonly title='Zemt.exe - Debug v0.1'
-readonly map_bytes=1048576
-# Seconds given to the viewer to end.
-readonly exit_seconds=10
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-e2e.XXXXXX")
-sample_map=$scratch/sample.raw
-work=
-reason=
-failures=0
 # The processes this script starts end with it even when it is killed
 # outright (CTest's time-out), through the parent-death signal.
 viewer_wrapper=(setpriv --pdeathsig TERM)
 
-end_on_exit e2e "$scratch"
-
-fail() {
-  reason=$*
-  return 1
-}
+begin_cases e2e "$output_dir" "$@"
+sample_map=$case_scratch/sample.raw
 
 # ---- the viewer and its windows ----------------------------------------
-
-expect_clean_exit() {
-  local left
-  wait_viewer_exit "$exit_seconds" || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
-  [ "$viewer_status" -eq 0 ] || fail "$1: exit status $viewer_status, expected 0" || return 1
-  left=$(viewer_leftovers)
-  [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
-  [ -z "$(viewable_windows "$viewer_title_pattern")" ] || fail "$1: the viewer's window is still there" || return 1
-}
 
 # Answers a message box with a key (Return: the default button, Yes or OK;
 # Escape: No).
@@ -144,30 +125,7 @@ check_fullscreen() {
 
 # ---- pictures -----------------------------------------------------------
 
-# Saves the window's picture as a PPM and prints image_stats' counts for it
-# (or for a region: X Y W H).
-grab() {
-  local id=$1 file=$2
-  shift 2
-  import -window "$id" -depth 8 "$file" 2>/dev/null || return 1
-  "$image_stats" "$file" "$@"
-}
-
-# Prints the value of one count ("terrain", "white", ...) from a counts line.
-count_of() {
-  sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<<"$2"
-}
-
-# Grabs the window until its picture has at least MIN terrain pixels, and
-# prints the last counts; fails after a few seconds.
-wait_terrain() {
-  local id=$1 file=$2 min=$3 deadline=$((SECONDS + 8)) counts
-  while :; do
-    counts=$(grab "$id" "$file") && [ "$(count_of terrain "$counts")" -ge "$min" ] && { echo "$counts"; return 0; }
-    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
-    sleep 0.2
-  done
-}
+terrain_at_least() { [ "$(count_of terrain "$1")" -ge "$2" ]; }
 
 # The readout "fps: ..." is white, near the upper-left corner: its raster
 # position falls about 24 pixels from the left and 37 from the top.
@@ -179,12 +137,7 @@ check_readout() {
   [ "$rest" -eq 0 ] || fail "$rest white pixels away from the readout" || return 1
 }
 
-# ---- scenarios ----------------------------------------------------------
-
-new_workdir() {
-  work=$(mktemp -d "$scratch/$1.XXXXXX")
-  mkdir "$work/Data"
-}
+# ---- cases --------------------------------------------------------------
 
 use_sample_map() { cp "$sample_map" "$work/Data/Terrain.raw"; }
 
@@ -199,11 +152,12 @@ start_and_answer() {
   expect_box 'Start FullScreen\?' "$1" || return 1
 }
 
-scenario_no_display() {
+case_no_display() {
   local started=$SECONDS left
   use_sample_map
   start_viewer "$work" -u DISPLAY -u WAYLAND_DISPLAY
   wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
+  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
   left=$(viewer_leftovers)
   [ -z "$left" ] || fail "processes left behind: $left" || return 1
   grep -qi display "$work/viewer.err" ||
@@ -215,14 +169,14 @@ scenario_no_display() {
 # 200 / 256 - 0.15 = 0.631 (161 of 255) across the middle of the picture,
 # black sky above its far edge, the white readout; closed from the window
 # manager's side with WM_DELETE_WINDOW.
-scenario_window_and_close() {
+case_window_and_close() {
   local id counts centre sky grey
   use_flat_map 200
   start_and_answer Escape || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window titled \"$title\" after No" || return 1
   check_title "$id" || return 1
   check_windowed "$id" || return 1
-  counts=$(wait_terrain "$id" "$work/flat.ppm" 50000) || fail "too little terrain: $counts" || return 1
+  counts=$(wait_picture "$id" flat terrain_at_least 50000) || fail "too little terrain: $counts" || return 1
   centre=$("$image_stats" "$work/flat.ppm" at 320 300)
   grey=${centre%% *}
   [ "$centre" = "$grey $grey $grey" ] && [ "$grey" -ge 158 ] && [ "$grey" -le 164 ] ||
@@ -231,116 +185,117 @@ scenario_window_and_close() {
   [ "$sky" = "0 0 0" ] || fail "the sky above the terrain is \"$sky\", expected black" || return 1
   check_readout "$work/flat.ppm" || return 1
   "$send_delete_window" "$id" || fail "could not send WM_DELETE_WINDOW" || return 1
-  expect_clean_exit "after WM_DELETE_WINDOW" || return 1
+  expect_exit "after WM_DELETE_WINDOW" || return 1
   reason="640x480 client, grey $grey, readout, closed with status 0"
 }
 
 # The sample map: Q switches to wireframe and back, holding Up for a second
 # grows the terrain; Escape ends the viewer.
-scenario_keys() {
+case_keys() {
   local id filled wire refilled grown
   use_sample_map
   start_and_answer Escape || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no viewer window" || return 1
-  filled=$(wait_terrain "$id" "$work/filled.ppm" 20000) || fail "too little terrain: $filled" || return 1
+  filled=$(wait_picture "$id" filled terrain_at_least 20000) || fail "too little terrain: $filled" || return 1
   check_readout "$work/filled.ppm" || return 1
   convert "$work/filled.ppm" "$output_dir/screenshot.png" || fail "cannot write the screenshot" || return 1
 
   press_key "$id" q 0.15 || return 1
   sleep 0.3
-  wire=$(grab "$id" "$work/wire.ppm") || fail "cannot grab the wireframe picture" || return 1
+  wire=$(grab "$id" wire) || fail "cannot grab the wireframe picture" || return 1
   [ "$(count_of terrain "$wire")" -lt $(($(count_of terrain "$filled") * 3 / 4)) ] ||
     fail "Q did not switch to wireframe: filled $filled, after Q $wire" || return 1
   check_readout "$work/wire.ppm" || return 1
 
   press_key "$id" q 0.15 || return 1
-  refilled=$(wait_terrain "$id" "$work/refilled.ppm" $(($(count_of terrain "$filled") * 9 / 10))) ||
+  refilled=$(wait_picture "$id" refilled terrain_at_least $(($(count_of terrain "$filled") * 9 / 10))) ||
     fail "a second Q did not switch back to filled: $refilled" || return 1
 
   press_key "$id" Up 1.0 || return 1
   sleep 0.3
-  grown=$(grab "$id" "$work/grown.ppm") || fail "cannot grab after Up" || return 1
+  grown=$(grab "$id" grown) || fail "cannot grab after Up" || return 1
   [ "$(count_of terrain "$grown")" -gt $(($(count_of terrain "$refilled") * 11 / 10)) ] ||
     fail "holding Up did not grow the terrain: before $refilled, after $grown" || return 1
 
   press_key "$id" Escape 0.15 || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="terrain pixels: filled $(count_of terrain "$filled"), wireframe $(count_of terrain "$wire"), after Up $(count_of terrain "$grown"); Escape status 0"
 }
 
 # Answer Yes on a 640 x 480 screen: full screen; F1 rebuilds it as a window
 # (a new X window), F1 again as full screen; Escape ends the viewer.
-scenario_fullscreen_f1() {
+case_fullscreen_f1() {
   local first second third
   use_sample_map
   start_and_answer Return || return 1
   first=$(wait_named "$viewer_title_pattern") || fail "no full-screen window after Yes" || return 1
   check_fullscreen "$first" || return 1
-  wait_terrain "$first" "$work/full.ppm" 20000 >/dev/null || fail "nothing drawn full screen" || return 1
+  wait_picture "$first" full terrain_at_least 20000 >/dev/null || fail "nothing drawn full screen" || return 1
 
   press_key "$first" F1 0.15 || return 1
   second=$(wait_new_window "$first") || fail "F1 did not rebuild the window" || return 1
   check_windowed "$second" || { reason="after F1: $reason"; return 1; }
-  wait_terrain "$second" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn after F1" || return 1
+  wait_picture "$second" window terrain_at_least 20000 >/dev/null || fail "nothing drawn after F1" || return 1
 
   press_key "$second" F1 0.15 || return 1
   third=$(wait_new_window "$second") || fail "a second F1 did not rebuild the window" || return 1
   check_fullscreen "$third" || { reason="after the second F1: $reason"; return 1; }
-  wait_terrain "$third" "$work/full2.ppm" 20000 >/dev/null || fail "nothing drawn after the second F1" || return 1
+  wait_picture "$third" full2 terrain_at_least 20000 >/dev/null || fail "nothing drawn after the second F1" || return 1
 
   press_key "$third" Escape 0.15 || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="full screen $first, window $second, full screen $third; Escape status 0"
 }
 
 # Answer Yes where the screen has no 640 x 480 mode: the "Vaxi GL" question;
 # Yes goes on in a window.
-scenario_refused_mode_yes() {
+case_refused_mode_yes() {
   local id
   use_sample_map
   start_and_answer Return || return 1
   expect_box 'Vaxi GL' Return || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window after Yes to windowed mode" || return 1
   check_windowed "$id" || return 1
-  wait_terrain "$id" "$work/window.ppm" 20000 >/dev/null || fail "nothing drawn" || return 1
+  wait_picture "$id" window terrain_at_least 20000 >/dev/null || fail "nothing drawn" || return 1
   press_key "$id" Escape 0.15 || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="\"Vaxi GL\" Yes: 640x480 window; Escape status 0"
 }
 
 # No to the windowed-mode question: "Program Will Now Close." (caption
-# "ERROR"), then the viewer ends with status 0 and no window.
-scenario_refused_mode_no() {
+# "ERROR"), then the viewer ends with status 1 (a failed bring-up) and no
+# window.
+case_refused_mode_no() {
   use_sample_map
   start_and_answer Return || return 1
   expect_box 'Vaxi GL' Escape || return 1
   expect_box ERROR Return || return 1
-  expect_clean_exit "after \"Program Will Now Close.\"" || return 1
-  reason="\"Vaxi GL\" No, then \"ERROR\": status 0, no window"
+  expect_exit "after \"Program Will Now Close.\"" 1 || return 1
+  reason="\"Vaxi GL\" No, then \"ERROR\": status 1, no window"
 }
 
 # No height file: the "Error" box ("Height map couldn't be found"); after OK
 # the viewer runs on a flat map at height 0, which is black: only the
 # readout shows.
-scenario_missing_map() {
+case_missing_map() {
   local id counts
   start_and_answer Escape || return 1
   expect_box Error Return || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no viewer window after the \"Error\" box" || return 1
   sleep 0.5
-  counts=$(grab "$id" "$work/black.ppm") || fail "cannot grab the picture" || return 1
+  counts=$(grab "$id" black) || fail "cannot grab the picture" || return 1
   [ "$(count_of terrain "$counts")" -eq 0 ] && [ "$(count_of other "$counts")" -eq 0 ] ||
     fail "the flat map at height 0 is not all black: $counts" || return 1
   check_readout "$work/black.ppm" || return 1
   press_key "$id" Escape 0.15 || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="\"Error\" box, then a black terrain with the readout"
 }
 
 # Under openbox on a 640 x 480 screen: Yes gives a full-screen window without
 # a frame, F1 a window with one; minimised, the viewer keeps running, and
 # once restored it draws again.
-scenario_window_manager() {
+case_window_manager() {
   local id counts full_frame window_frame deadline=$((SECONDS + appear_seconds))
   setpriv --pdeathsig TERM openbox --sm-disable >"$work/openbox.log" 2>&1 &
   track_pid $!
@@ -357,7 +312,7 @@ scenario_window_manager() {
   id=$(wait_new_window "$id") || fail "F1 did not rebuild the window under openbox" || return 1
   check_windowed "$id" || { reason="after F1: $reason"; return 1; }
   window_frame=$(frame_extents "$id")
-  wait_terrain "$id" "$work/before.ppm" 20000 >/dev/null || fail "nothing drawn under openbox" || return 1
+  wait_picture "$id" before terrain_at_least 20000 >/dev/null || fail "nothing drawn under openbox" || return 1
 
   xdotool windowminimize "$id" || fail "xdotool could not minimise the window" || return 1
   sleep 1
@@ -365,54 +320,143 @@ scenario_window_manager() {
   running "$viewer_pid" || fail "the viewer ended while minimised" || return 1
   xdotool windowactivate "$id" 2>/dev/null || xdotool windowmap "$id"
   [ -n "$(wait_named "$viewer_title_pattern" 5)" ] || fail "the window did not come back" || return 1
-  counts=$(wait_terrain "$id" "$work/after.ppm" 20000) || fail "nothing drawn after restoring: $counts" || return 1
+  counts=$(wait_picture "$id" after terrain_at_least 20000) || fail "nothing drawn after restoring: $counts" || return 1
   check_readout "$work/after.ppm" || return 1
   press_key "$id" Escape 0.15 || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="full screen, frame ($full_frame); F1: window, frame ($window_frame); minimised and restored, drawing again; Escape status 0"
 }
 
-# Runs one scenario on a fresh X server of the given size (none for "-").
-run_scenario() {
-  local name=$1 screen=$2
-  reason=
-  new_workdir "$name"
-  if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
-    fail "Xvfb did not start"
-  else
-    "scenario_$name"
-  fi
-  local status=$?
-  end_viewer_session
-  if [ $status -eq 0 ]; then
-    echo "PASS $name: $reason"
-  else
-    failures=$((failures + 1))
-    echo "FAIL $name: $reason"
-    mkdir -p "$output_dir/e2e-failed"
-    rm -rf "$output_dir/e2e-failed/$name"
-    cp -r "$work" "$output_dir/e2e-failed/$name"
-    rm -f "$output_dir/e2e-failed/$name/Data/Terrain.raw"
-  fi
-  rm -rf "$work"
-  unset DISPLAY
+# ---- Wayland ---------------------------------------------------------------
+# The viewer on Wayland itself (not through XWayland): weston nested in the
+# case's Xvfb, the viewer with DISPLAY unset. Keys go to weston's X window,
+# which hands them to the focused client; the pictures are grabs of that
+# window. weston draws no decorations and the layer asks SDL for none of its
+# own, so the window has no close button to press.
+
+readonly output_pixels=$((1024 * 768))
+readonly socket=zemt-wayland
+weston_window=
+runtime=
+
+# weston on the case's Xvfb, with a private runtime folder for its socket.
+start_weston() {
+  local deadline=$((SECONDS + appear_seconds))
+  runtime=$work/runtime
+  mkdir -m 0700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime setpriv --pdeathsig TERM weston --backend=x11-backend.so \
+    --socket="$socket" --width=1024 --height=768 --idle-time=0 --use-pixman \
+    >"$work/weston.log" 2>&1 &
+  track_pid $!
+  until [ -S "$runtime/$socket" ] && weston_window=$(find_window '^Weston Compositor' 1); do
+    [ $SECONDS -lt $deadline ] || fail "weston did not start" || return 1
+    sleep 0.1
+  done
 }
 
-mkdir -p "$output_dir"
-rm -rf "$output_dir/e2e-failed"
+start_on_wayland() {
+  start_viewer "$work" -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime"
+}
+
+# A key pressed on weston's window (XTEST, once it has the X focus) reaches
+# the focused Wayland client.
+wayland_key() {
+  xdotool windowfocus --sync "$weston_window" 2>/dev/null || return 1
+  xdotool keydown "$1" 2>/dev/null && sleep "${2:-0.15}" && xdotool keyup "$1" 2>/dev/null
+}
+
+# The start question is a zenity of the viewer's session.
+answer_question() {
+  local deadline=$((SECONDS + appear_seconds))
+  until pgrep -s "$viewer_pid" zenity >/dev/null; do
+    running "$viewer_pid" || fail "the viewer ended before its question" || return 1
+    [ $SECONDS -lt $deadline ] || fail "no start question (zenity)" || return 1
+    sleep 0.05
+  done
+  # zenity takes the keyboard focus once its window is up.
+  sleep 1
+  wayland_key "$1" || fail "cannot press $1 on weston's window" || return 1
+  deadline=$((SECONDS + appear_seconds))
+  while pgrep -s "$viewer_pid" zenity >/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "$1 did not answer the start question" || return 1
+    sleep 0.05
+  done
+}
+
+# The corner pixel: black when the viewer covers the output, weston's panel
+# otherwise.
+corner_black() { [ "$("$image_stats" "$work/$2.ppm" at 4 4)" = "0 0 0" ]; }
+full_screen() { corner_black "$1" "$2" && [ "$(count_of black "$1")" -ge $((output_pixels / 5)) ]; }
+windowed() { ! corner_black "$1" "$2" && [ "$(count_of black "$1")" -ge 20000 ]; }
+more_black() { [ "$(count_of black "$1")" -gt $(($3 * 11 / 10)) ]; }
+less_black() { [ "$(count_of black "$1")" -lt $(($3 * 9 / 10)) ]; }
+
+# wait_view NAME TEST [ARG...]: grabs weston's window as NAME until the test
+# (given the counts, NAME and the arguments) holds.
+wait_view() {
+  local name=$1 test=$2 deadline=$((SECONDS + appear_seconds)) counts
+  shift 2
+  while :; do
+    counts=$(grab "$weston_window" "$name") && "$test" "$counts" "$name" "$@" && { echo "$counts"; return 0; }
+    running "$viewer_pid" || { echo "the viewer ended"; return 1; }
+    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
+    sleep 0.2
+  done
+}
+
+case_wayland_window() {
+  local counts= filled wire= grown= round
+  cp "$sample_map" "$work/Data/Terrain.raw"
+  start_weston || return 1
+  start_on_wayland
+  answer_question Escape || return 1
+  counts=$(wait_view window windowed) || fail "no window after No: $counts" || return 1
+  convert "$work/window.ppm" "$output_dir/wayland-screenshot.png" || fail "cannot write the screenshot" || return 1
+  filled=$(count_of black "$counts")
+
+  wayland_key q || fail "cannot press Q" || return 1
+  wire=$(wait_view wire more_black "$filled") || fail "Q did not switch to wireframe: black $filled, then $wire" || return 1
+  wayland_key q || fail "cannot press Q" || return 1
+  wait_view refilled less_black "$(count_of black "$wire")" >/dev/null || fail "a second Q did not fill again" || return 1
+
+  wayland_key Up 1.0 || fail "cannot hold Up" || return 1
+  grown=$(wait_view grown less_black "$filled") || fail "holding Up did not grow the terrain: black $filled, then $grown" || return 1
+
+  for round in 1 2; do
+    wayland_key F1 || fail "cannot press F1" || return 1
+    wait_view "full$round" full_screen >/dev/null || fail "F1 $round did not go to full screen" || return 1
+    wayland_key F1 || fail "cannot press F1" || return 1
+    wait_view "back$round" windowed >/dev/null || fail "F1 $round did not come back to a window" || return 1
+  done
+
+  wayland_key Escape || fail "cannot press Escape" || return 1
+  expect_exit "after Escape" || return 1
+  reason="No: a window (black $filled), wireframe (black $(count_of black "$wire")), Up (black $(count_of black "$grown")), F1 to full screen and back twice; Escape status 0"
+}
+
+case_wayland_full_screen() {
+  local counts
+  cp "$sample_map" "$work/Data/Terrain.raw"
+  start_weston || return 1
+  start_on_wayland
+  answer_question Return || return 1
+  counts=$(wait_view full full_screen) || fail "no full screen after Yes: $counts" || return 1
+  wayland_key Escape || fail "cannot press Escape" || return 1
+  expect_exit "after Escape" || return 1
+  reason="Yes: full screen (black $(count_of black "$counts")); Escape status 0"
+}
+
 "$make_terrain" "$sample_map" >/dev/null || { echo "FAIL: make_terrain could not write the sample map"; exit 1; }
 
-run_scenario no_display -
-run_scenario window_and_close 1024x768
-run_scenario keys 1024x768
-run_scenario fullscreen_f1 640x480
-run_scenario refused_mode_yes 1024x768
-run_scenario refused_mode_no 1024x768
-run_scenario missing_map 1024x768
-run_scenario window_manager 640x480
+run_case no_display -
+run_case window_and_close 1024x768
+run_case keys 1024x768
+run_case fullscreen_f1 640x480
+run_case refused_mode_yes 1024x768
+run_case refused_mode_no 1024x768
+run_case missing_map 1024x768
+run_case window_manager 640x480
+run_case wayland_window 1024x768
+run_case wayland_full_screen 1024x768
 
-if [ $failures -ne 0 ]; then
-  echo "e2e: $failures scenario(s) failed; their pictures and logs are in $output_dir/e2e-failed"
-  exit 1
-fi
-echo "e2e: all scenarios passed; screenshot at $output_dir/screenshot.png"
+end_cases

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real viewer given bad input, each case on its own private Xvfb: what
 # the user is shown, and that the viewer neither crashes nor hangs and ends
-# with status 0, leaving nothing behind.
+# with status 0 (1 where it cannot run), leaving nothing behind.
 #   directory_map  the height file is a directory: one "Error" box, then a
 #                  flat black terrain with the readout
 #   huge_map       a 10 MiB height file: no box, its first MiB drawn
@@ -11,7 +11,8 @@
 #   no_fonts       fontconfig with no font at all: the terrain without the
 #                  readout, and a line on stderr that says why
 #   dead_display   DISPLAY names a server that is not there: the viewer ends
-#                  at once with a line about the display
+#                  at once with status 1, its first line on stderr saying
+#                  there is no display and naming the one it looked at
 #   unmapped_keys  keys that have no Windows key code (media, accented,
 #                  Cyrillic, compose): nothing happens, the viewer goes on
 #
@@ -21,49 +22,10 @@
 # kept in OUTPUT_DIR/bad-inputs-failed/NAME.
 set -uo pipefail
 
-[ $# -ge 3 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]" >&2; exit 2; }
-zemt=$(realpath "$1")
-image_stats=$(realpath "$2")
-output_dir=$(realpath "$3")
-shift 3
-chosen=("$@")
-
 # shellcheck source=../viewer_session.sh
 . "$(dirname "$0")/../viewer_session.sh"
 
-readonly map_bytes=1048576
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-bad-inputs.XXXXXX")
-work=
-reason=
-failures=0
-
-end_on_exit "bad inputs" "$scratch"
-
-fail() {
-  reason=$*
-  return 1
-}
-
-# count_of KEY COUNTS: one figure of an image_stats line.
-count_of() {
-  sed -n "s/.*\\b$1=\\([0-9]*\\).*/\\1/p" <<<"$2"
-}
-
-# grab WINDOW NAME: the window's picture as NAME.ppm, and its counts.
-grab() {
-  import -window "$1" -depth 8 "$work/$2.ppm" 2>/dev/null && "$image_stats" "$work/$2.ppm"
-}
-
-# wait_picture WINDOW NAME TEST: grabs until TEST (run with the counts as
-# $1) holds; prints the last counts; fails after a few seconds.
-wait_picture() {
-  local deadline=$((SECONDS + 8)) counts
-  while :; do
-    counts=$(grab "$1" "$2") && "$3" "$counts" && { echo "$counts"; return 0; }
-    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
-    sleep 0.2
-  done
-}
+begin_viewer_cases "bad inputs" "$@"
 
 black_terrain() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
 lit_terrain() { [ "$(count_of terrain "$1")" -ge 50000 ]; }
@@ -77,14 +39,6 @@ flat_map() {
 # Boxes with this caption seen so far (each shown box is a new window).
 count_boxes() {
   viewable_windows "^$1\$" | wc -l
-}
-
-expect_clean_exit() {
-  local left
-  wait_viewer_exit 10 || fail "$1: the viewer still runs after 10 s" || return 1
-  [ "$viewer_status" -eq 0 ] || fail "$1: exit status $viewer_status" || return 1
-  left=$(viewer_leftovers)
-  [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
 }
 
 start_windowed() {
@@ -101,7 +55,7 @@ case_directory_map() {
   counts=$(wait_picture "$id" black black_terrain) || fail "not a black terrain with the readout: $counts" || return 1
   [ "$(count_boxes Error)" -eq 0 ] || fail "a second \"Error\" box" || return 1
   press_in "$id" Escape || fail "the window never got the focus" || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="one \"Error\" box, then a black terrain with the readout; status 0"
 }
 
@@ -113,7 +67,7 @@ case_huge_map() {
   counts=$(wait_picture "$id" lit lit_terrain) || fail "no terrain drawn: $counts" || return 1
   [ -z "$(viewable_windows '^Error$')" ] || fail "an \"Error\" box for a long file" || return 1
   press_in "$id" Escape || fail "the window never got the focus" || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="no box, terrain $(count_of terrain "$counts") pixels; status 0"
 }
 
@@ -137,7 +91,7 @@ case_replaced_map() {
   third=$(wait_new_window "$second") || fail "no window after the \"Error\" box" || return 1
   counts=$(wait_picture "$third" kept lit_terrain) || fail "the map read before is gone: $counts" || return 1
   press_in "$third" Escape || fail "the last window never got the focus" || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="black, then the replaced map lit after F1, kept after the file went (one \"Error\" box); status 0"
 }
 
@@ -154,24 +108,25 @@ EOF
   counts=$(wait_picture "$id" nofonts lit_without_readout) ||
     fail "not the terrain without the readout: $counts" || return 1
   press_in "$id" Escape || fail "the window never got the focus" || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   grep -qi font "$work/viewer.err" ||
     fail "nothing on stderr says the readout has no font: \"$(head -c 300 "$work/viewer.err")\"" || return 1
   reason="terrain without readout, stderr: $(grep -i -m1 font "$work/viewer.err"); status 0"
 }
 
 case_dead_display() {
-  local display=1 started=$SECONDS
+  local display=1 started=$SECONDS first
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
   done
   start_viewer "$work" -u WAYLAND_DISPLAY DISPLAY=":$display"
   wait_viewer_exit 5 || fail "still running 5 s after start with DISPLAY=:$display" || return 1
-  [ "$viewer_status" -eq 0 ] || fail "exit status $viewer_status" || return 1
+  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
   [ -z "$(viewer_leftovers)" ] || fail "processes left behind" || return 1
-  grep -qi display "$work/viewer.err" ||
-    fail "no word about the display on stderr: \"$(head -c 300 "$work/viewer.err")\"" || return 1
-  reason="ended in $((SECONDS - started)) s, status 0: $(grep -i -m1 display "$work/viewer.err")"
+  first=$(head -n 1 "$work/viewer.err")
+  [[ "$first" == *"no display"*":$display"* ]] ||
+    fail "the first line on stderr does not name the display :$display: \"$first\"" || return 1
+  reason="ended in $((SECONDS - started)) s, status 1: $first"
 }
 
 case_unmapped_keys() {
@@ -192,42 +147,10 @@ case_unmapped_keys() {
   press_in "$id" q || fail "the window lost the focus" || return 1
   wire=$(wait_picture "$id" wire thinner_terrain) || fail "Q did not switch to wireframe: $before, then $wire" || return 1
   press_in "$id" Escape || fail "the window never got the focus" || return 1
-  expect_clean_exit "after Escape" || return 1
+  expect_exit "after Escape" || return 1
   reason="10 keys without a code: same window, still drawing, Q still switches; Escape status 0"
 }
 
-run_case() {
-  local name=$1 screen=$2 status
-  if [ ${#chosen[@]} -gt 0 ] && [[ " ${chosen[*]} " != *" $name "* ]]; then
-    return 0
-  fi
-  reason=
-  work=$(mktemp -d "$scratch/$name.XXXXXX")
-  mkdir "$work/Data"
-  if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
-    fail "Xvfb did not start"
-    status=1
-  else
-    "case_$name"
-    status=$?
-  fi
-  end_viewer_session
-  unset DISPLAY
-  if [ $status -eq 0 ]; then
-    echo "PASS $name: $reason"
-  else
-    failures=$((failures + 1))
-    echo "FAIL $name: $reason"
-    mkdir -p "$output_dir/bad-inputs-failed"
-    rm -rf "$output_dir/bad-inputs-failed/$name"
-    find "$work/Data" -type f -size +64k -delete
-    cp -r "$work" "$output_dir/bad-inputs-failed/$name"
-  fi
-  rm -rf "$work"
-}
-
-mkdir -p "$output_dir"
-rm -rf "$output_dir/bad-inputs-failed"
 run_case directory_map 1024x768
 run_case huge_map 1024x768
 run_case replaced_map 640x480
@@ -235,8 +158,4 @@ run_case no_fonts 1024x768
 run_case dead_display -
 run_case unmapped_keys 1024x768
 
-if [ $failures -ne 0 ]; then
-  echo "bad inputs: $failures case(s) failed; pictures and logs in $output_dir/bad-inputs-failed"
-  exit 1
-fi
-echo "bad inputs: all cases passed"
+end_cases

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# The real viewer run as a session manager, a launcher or a closed terminal
+# would run it, each case on its own private Xvfb. The full-screen cases get
+# a real 640 x 480 mode on a 1024 x 768 screen, so that full screen really
+# switches the mode, and check with xrandr that the desktop's comes back.
+#   hup_in_full_screen    SIGHUP (a closed terminal) is a close request:
+#                         status 0, the mode restored
+#   quit_in_full_screen   SIGQUIT likewise
+#   usr1_in_full_screen   a fatal signal that asks for no close: the viewer
+#                         dies of it, with the mode restored first
+#   signals_at_a_box      full screen, map missing, at the "Error" box:
+#                         SIGTERM is a pending close request, SIGINT then
+#                         ends the viewer within 2 s; mode restored, no box
+#                         left
+#   signals_in_a_read     full screen, the map a FIFO whose writer never
+#                         writes (the loader blocks reading): SIGTERM, then
+#                         SIGTERM ends it within 2 s, mode restored
+#   fifo_map              the map a FIFO with no writer: no hang, no box, a
+#                         flat map; Escape status 0
+#   term_at_start_box     SIGTERM at the start question (nothing to close):
+#                         the viewer ends by it and its box with it
+#   kill_at_a_box         SIGKILL at the "Error" box: the box goes too
+#   sigchld_ignored       started with SIGCHLD ignored: one start question,
+#                         and its No gives a window, not full screen
+#   two_viewers_first_quits_first   two full-screen viewers, the first one
+#                         quits first: the desktop's mode after both
+#   two_viewers_second_quits_first  the same, the second one quits first:
+#                         the desktop's mode once it has quit
+#   descriptor_limit      ulimit -n 4: the real reason on stderr, not "no
+#                         display"; status 1 (a failure)
+# A dead DISPLAY is a case of the bad-input runs; no display at all and
+# "Program Will Now Close." are cases of the end-to-end run.
+#
+#   run_hostile.sh ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]
+#
+# Prints one PASS or FAIL line a case; a failed case's pictures and logs are
+# kept in OUTPUT_DIR/hostile-runs-failed/NAME.
+set -uo pipefail
+
+# shellcheck source=../viewer_session.sh
+. "$(dirname "$0")/../viewer_session.sh"
+
+begin_viewer_cases "hostile runs" "$@"
+readonly desktop=1024x768
+# A second signal must end a stuck viewer within about a second.
+readonly end_seconds=2
+# A test runner may start this script with SIGINT and SIGQUIT ignored, which
+# the viewer would inherit and rightly leave alone.
+readonly signals_as_usual=(perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die')
+viewer_wrapper=("${signals_as_usual[@]}")
+
+screen_mode() {
+  xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+}
+
+# The screen offers 640 x 480 besides its own size.
+add_small_mode() {
+  xrandr --newmode 640x480_test 25.175 640 656 752 800 480 490 492 525 2>/dev/null &&
+    xrandr --addmode screen 640x480_test 2>/dev/null || fail "xrandr could not add a 640x480 mode"
+}
+
+wait_mode() {
+  local deadline=$((SECONDS + appear_seconds))
+  until [ "$(screen_mode)" = "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$2: the screen is $(screen_mode), expected $1" || return 1
+    sleep 0.05
+  done
+}
+
+expect_desktop_mode() {
+  [ "$(screen_mode)" = "$desktop" ] || fail "$1: the screen stays at $(screen_mode), expected $desktop" || return 1
+}
+
+flat_map() {
+  head -c "$map_bytes" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$2/Data/Terrain.raw"
+}
+
+black_with_readout() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
+
+# Starts the viewer in DIR in full screen and waits for the mode switch.
+start_full_screen() {
+  local dir=$1
+  shift
+  start_viewer "$dir" "$@"
+  answer_box 'Start FullScreen\?' Return || fail "no start question" || return 1
+  wait_mode 640x480 "after Yes" || return 1
+}
+
+# Sends a signal and expects the viewer to end within the given seconds.
+signal_and_expect() {
+  local signal=$1 seconds=$2 status=$3 started=$SECONDS
+  kill "-$signal" "$viewer_pid"
+  wait_viewer_exit "$seconds" || fail "still running ${seconds} s after SIG$signal" || return 1
+  [ "$viewer_status" -eq "$status" ] ||
+    fail "SIG$signal: exit status $viewer_status, expected $status" || return 1
+  [ -z "$(viewer_leftovers)" ] || fail "SIG$signal: processes left behind: $(viewer_leftovers)" || return 1
+  ended_in=$((SECONDS - started))
+}
+
+# A stuck viewer in full screen: the first signal a pending close request,
+# the second its end within end_seconds, with the desktop's mode back.
+pending_then_ended() {
+  kill "-$1" "$viewer_pid"
+  sleep 0.5
+  running "$viewer_pid" || fail "the first signal (SIG$1) ended the stuck viewer" || return 1
+  signal_and_expect "$2" "$end_seconds" "$3" || return 1
+  expect_desktop_mode "after SIG$1, SIG$2" || return 1
+}
+
+close_signal_in_full_screen() {
+  add_small_mode || return 1
+  flat_map 200 "$work"
+  start_full_screen "$work" || return 1
+  wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
+  signal_and_expect "$1" "$exit_seconds" "$2" || return 1
+  expect_desktop_mode "after SIG$1" || return 1
+  reason="SIG$1 in full screen: status $viewer_status, the screen back at $(screen_mode)"
+}
+
+case_hup_in_full_screen() { close_signal_in_full_screen HUP 0; }
+case_quit_in_full_screen() { close_signal_in_full_screen QUIT 0; }
+case_usr1_in_full_screen() { close_signal_in_full_screen USR1 $((128 + 10)); }
+
+case_signals_at_a_box() {
+  add_small_mode || return 1
+  start_full_screen "$work" || return 1
+  wait_named '^Error$' >/dev/null || fail "no \"Error\" box for the missing map" || return 1
+  pending_then_ended TERM INT 130 || return 1
+  [ -z "$(viewable_windows '^Error$')" ] || fail "the \"Error\" box outlived the viewer" || return 1
+  reason="SIGTERM pending at the box, SIGINT ended it in ${ended_in} s with status 130; the screen back at $(screen_mode), no box"
+}
+
+case_signals_in_a_read() {
+  add_small_mode || return 1
+  mkfifo "$work/Data/Terrain.raw"
+  # Opened for writing once the viewer opens it, and never written.
+  sleep 600 >"$work/Data/Terrain.raw" &
+  track_pid $!
+  start_full_screen "$work" || return 1
+  wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
+  pending_then_ended TERM TERM 143 || return 1
+  reason="blocked reading the FIFO: the second SIGTERM ended it in ${ended_in} s with status 143; the screen back at $(screen_mode)"
+}
+
+case_fifo_map() {
+  local id counts
+  mkfifo "$work/Data/Terrain.raw"
+  start_viewer "$work"
+  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window: the viewer hangs on the FIFO" || return 1
+  counts=$(wait_picture "$id" fifo black_with_readout) || fail "not a flat black map with the readout: $counts" || return 1
+  [ -z "$(viewable_windows '^Error$')" ] || fail "an \"Error\" box for a FIFO" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_exit "after Escape" || return 1
+  reason="a FIFO without a writer reads as empty: flat map, no box; Escape status 0"
+}
+
+case_term_at_start_box() {
+  start_viewer "$work"
+  wait_named 'Start FullScreen\?' >/dev/null || fail "no start question" || return 1
+  signal_and_expect TERM "$end_seconds" 143 || return 1
+  [ -z "$(viewable_windows 'Start FullScreen\?')" ] || fail "the start question outlived the viewer" || return 1
+  reason="ended by SIGTERM (status 143) in ${ended_in} s, its box with it"
+}
+
+case_kill_at_a_box() {
+  start_viewer "$work"
+  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  wait_named '^Error$' >/dev/null || fail "no \"Error\" box for the missing map" || return 1
+  signal_and_expect KILL "$end_seconds" 137 || return 1
+  [ -z "$(viewable_windows '^Error$')" ] || fail "the \"Error\" box outlived the viewer" || return 1
+  reason="SIGKILL at the box: nothing of the viewer left"
+}
+
+case_sigchld_ignored() {
+  local id size
+  flat_map 200 "$work"
+  viewer_wrapper=("${signals_as_usual[@]}" perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die')
+  start_viewer "$work"
+  viewer_wrapper=("${signals_as_usual[@]}")
+  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window after No" || return 1
+  [ -z "$(viewable_windows 'Start FullScreen\?')" ] || fail "a second start question" || return 1
+  [ -z "$(pgrep -s "$viewer_pid" zenity)" ] || fail "a zenity copy of the box" || return 1
+  [ "$(screen_mode)" = "$desktop" ] || fail "No switched the screen to $(screen_mode)" || return 1
+  size=$(xwininfo -id "$id" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
+  [ "$size" = 640x480 ] || fail "a $size window after No" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_exit "after Escape" || return 1
+  reason="one start question; No gave a 640x480 window; Escape status 0"
+}
+
+# Two full-screen viewers; the one named first by ORDER quits first, each
+# through its own shutdown (a close request).
+two_viewers() {
+  local first second order
+  add_small_mode || return 1
+  mkdir -p "$work/a/Data" "$work/b/Data"
+  flat_map 200 "$work/a"
+  flat_map 200 "$work/b"
+  start_full_screen "$work/a" || return 1
+  wait_named "$viewer_title_pattern" >/dev/null || fail "no window of the first viewer" || return 1
+  first=$viewer_pid
+  start_viewer "$work/b"
+  second=$viewer_pid
+  answer_box 'Start FullScreen\?' Return || fail "no start question of the second viewer" || return 1
+  sleep 1
+  running "$first" && running "$second" || fail "a viewer ended early" || return 1
+  for order in "$@"; do
+    if [ "$order" = first ]; then viewer_pid=$first; else viewer_pid=$second; fi
+    signal_and_expect TERM "$exit_seconds" 0 || return 1
+    # As on Windows, the second viewer's restore goes to the desktop's mode,
+    # not to the 640 x 480 it found when it started.
+    [ "$order" = first ] || expect_desktop_mode "after the second viewer quit" || return 1
+  done
+  expect_desktop_mode "after both quit" || return 1
+  [ -z "$(xprop -root _ZEMT_DESKTOP_MODE 2>/dev/null | grep CARDINAL)" ] ||
+    fail "the desktop's mode is still recorded on the root window" || return 1
+  reason="both quit with status 0 ($1 first); the screen back at $(screen_mode)"
+}
+
+case_two_viewers_first_quits_first() { two_viewers first second; }
+case_two_viewers_second_quits_first() { two_viewers second first; }
+
+case_descriptor_limit() {
+  # Descriptors inherited from the test runner would take the four.
+  viewer_wrapper=(bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    ulimit -n 4 && exec "$@"' -)
+  start_viewer "$work"
+  viewer_wrapper=("${signals_as_usual[@]}")
+  expect_exit "with 4 descriptors" 1 || return 1
+  ! grep -q "no display" "$work/viewer.err" || fail "stderr claims no display: \"$(head -n 1 "$work/viewer.err")\"" || return 1
+  grep -q "Too many open files" "$work/viewer.err" ||
+    fail "stderr does not give the cause: \"$(head -c 300 "$work/viewer.err")\"" || return 1
+  reason="status 1: $(head -n 1 "$work/viewer.err")"
+}
+
+run_case hup_in_full_screen "$desktop"
+run_case quit_in_full_screen "$desktop"
+run_case usr1_in_full_screen "$desktop"
+run_case signals_at_a_box "$desktop"
+run_case signals_in_a_read "$desktop"
+run_case fifo_map "$desktop"
+run_case term_at_start_box "$desktop"
+run_case kill_at_a_box "$desktop"
+run_case sigchld_ignored "$desktop"
+run_case two_viewers_first_quits_first "$desktop"
+run_case two_viewers_second_quits_first "$desktop"
+run_case descriptor_limit "$desktop"
+
+end_cases
