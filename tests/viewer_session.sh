@@ -119,8 +119,12 @@ viewable_windows() {
   local id
   for id in $(xwininfo -root -tree 2>/dev/null |
     awk -v re="$1" 'match($0, /"[^"]*"/) { name = substr($0, RSTART + 1, RLENGTH - 2); if (name ~ re) print $1 }'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    viewable "$id" && echo "$id"
   done
+}
+
+viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 wait_named() {
@@ -149,16 +153,21 @@ wait_new_window() {
 
 # A box's title is its caption. A box that is viewable may not take keys
 # yet (on a loaded machine): the key is pressed again while the box stays.
+# A press again that finds the box gone came after an earlier press took.
 answer_box() {
   local box try step
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
   for try in 1 2 3; do
-    xdotool key --window "$box" "$2" 2>/dev/null || return 1
+    if ! xdotool key --window "$box" "$2" 2>/dev/null; then
+      [ "$try" -gt 1 ] && ! viewable "$box"
+      return
+    fi
     for step in $(seq 40); do
-      xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+      viewable "$box" || return 0
       sleep 0.05
     done
   done
+  return 1
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard

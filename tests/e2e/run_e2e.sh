@@ -47,7 +47,7 @@ sample_map=$case_scratch/sample.raw
 # Answers a message box with a key (Return: the default button, Yes or OK;
 # Escape: No).
 expect_box() {
-  answer_box "$1" "$2" || fail "no message box \"$1\" appeared"
+  answer_box "$1" "$2" || fail "no message box \"$1\" appeared and took $2"
 }
 
 # Holds a key down in the viewer's window, as a user types: once the window
