@@ -148,6 +148,13 @@ const FileCase kFileCases[] = {
          return std::vector<unsigned char>{};
      },
      {kNotFound}},
+    // Opening it must not wait for a writer: it reads as empty.
+    {"FifoWithoutAWriter",
+     [](const ScratchDirectory&) {
+         EXPECT_EQ(mkfifo(kHeightFile, 0600), 0);
+         return std::vector<unsigned char>{};
+     },
+     {}},
     {"SymlinkToAnEndlessDevice",
      [](const ScratchDirectory&) {
          EXPECT_EQ(symlink("/dev/zero", kHeightFile), 0);
