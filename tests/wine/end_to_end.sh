@@ -147,11 +147,12 @@ viewer_window() {
 size_of() { [ -n "$1" ] && xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
 # The client area: the window's one child, the X window that GL draws into.
+# Fails while the window has none or more than one, as for a moment after a
+# change.
 client_of() {
   local children
-  children=$(xwininfo -children -id "$1" | awk '/^ +0x/ { print $1 }') ||
-    fail "window $1 went away"
-  [ "$(wc -w <<<"$children")" -eq 1 ] || fail "window $1 has children: $children"
+  children=$(xwininfo -children -id "$1" 2>/dev/null | awk '/^ +0x/ { print $1 }') || return 1
+  [ "$(wc -w <<<"$children")" -eq 1 ] || return 1
   echo "$children"
 }
 
@@ -164,8 +165,8 @@ settle() {
   local deadline=$((SECONDS + 20)) window client
   while [ $SECONDS -lt "$deadline" ]; do
     window=$(viewer_window)
-    if [ "$(size_of "$window")" = "$1" ] && [ "$(desktop_size)" = "$2" ]; then
-      client=$(client_of "$window")
+    if [ "$(size_of "$window")" = "$1" ] && [ "$(desktop_size)" = "$2" ] &&
+      client=$(client_of "$window"); then
       [ "$(size_of "$client")" = 640x480 ] || fail "client $(size_of "$client"), expected 640x480"
       sleep 1
       echo "$client"
@@ -173,7 +174,9 @@ settle() {
     fi
     sleep 0.2
   done
-  fail "window $(size_of "$window") on desktop $(desktop_size), expected $1 on $2"
+  fail "window $(size_of "$window") on desktop $(desktop_size) with children" \
+    "$(xwininfo -children -id "$window" 2>/dev/null | awk '/^ +0x/ { print $1 }' | tr '\n' ' ')," \
+    "expected $1 on $2 with one child"
 }
 
 shoot() { import -window "$1" "$scratch/$2.png"; }
