@@ -176,7 +176,7 @@ answer_box() {
 # focus for key_settle_seconds.
 readonly key_settle_seconds=0.3
 wait_focus() {
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + appear_seconds))
   until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(($1))" ]; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.02
