@@ -245,7 +245,7 @@ bool NewestWindow(WindowInfo* info) {
         return false;
     }
     const RECT& outer = newest->outer;
-    *info = WindowInfo{core::state.classes[newest->classIndex].name,
+    *info = WindowInfo{newest->windowClass->name,
                        headless::TitleOf(newest->driverWindow),
                        newest->exStyle,
                        newest->style,
