@@ -25,8 +25,8 @@ namespace win32_layer {
 
 constexpr int kMaxWindows = 4;
 
-// Video: SDL's video subsystem on a real display, brought up on first use
-// by driver::StartVideo.
+// Video: whether SDL's video subsystem is up on a real display, as
+// driver::StartVideo brings it up on first use.
 bool VideoReady();
 // Writes one line to stderr, prefixed with the program's name.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
