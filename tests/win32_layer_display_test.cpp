@@ -616,7 +616,7 @@ TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
 
 // Nothing to close (the start-up question, say): the signal ends the program.
 TEST_F(LayerOnX, SignalWithoutAWindowEndsTheProgram) {
-    ASSERT_TRUE(win32_layer::EnsureVideo());
+    ASSERT_TRUE(driver::StartVideo());
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {

@@ -23,12 +23,9 @@ namespace {
 constexpr int kOfferedFormat = 1;
 
 ContextRecord* ContextFromHandle(HGLRC context) {
-    for (ContextRecord& record : state.contexts) {
-        if (record.inUse && reinterpret_cast<HGLRC>(&record) == context) {
-            return &record;
-        }
-    }
-    return nullptr;
+    return FindInUse(state.contexts, [&](ContextRecord& record) {
+        return reinterpret_cast<HGLRC>(&record) == context;
+    });
 }
 
 const driver::GrantedFormat& FormatOf(WindowRecord& record) {
@@ -67,10 +64,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
 
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
     WindowRecord* record = WindowFromDc(dc);
-    if (!record || !request) {
-        return 0;
-    }
-    return FormatFits(FormatOf(*record), *request) ? kOfferedFormat : 0;
+    return record && request && FormatFits(FormatOf(*record), *request) ? kOfferedFormat : 0;
 }
 
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
@@ -98,8 +92,7 @@ HGLRC WINAPI wglCreateContext(HDC dc) {
     if (!driverContext) {
         return NULL;
     }
-    record->inUse = true;
-    record->driverContext = driverContext;
+    *record = ContextRecord{true, driverContext};
     return reinterpret_cast<HGLRC>(record);
 }
 
@@ -109,10 +102,9 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
     }
     ContextRecord* record = ContextFromHandle(context);
     WindowRecord* window = WindowWithFormat(dc);
-    if (!record || !window) {
-        return FALSE;
-    }
-    return driver::MakeCurrent(window->driverWindow, record->driverContext) ? TRUE : FALSE;
+    return record && window && driver::MakeCurrent(window->driverWindow, record->driverContext)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL WINAPI wglDeleteContext(HGLRC context) {

@@ -20,6 +20,23 @@ Record* FreeSlot(Record (&table)[kCount]) {
     return nullptr;
 }
 
+// The first entry in use for which matches holds, or null.
+template <typename Record, std::size_t kCount, typename Test>
+Record* FindInUse(Record (&table)[kCount], Test matches) {
+    for (Record& record : table) {
+        if (record.inUse && matches(record)) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// WM_SIZE's lParam: the client width in the low word, the height in the high.
+inline LPARAM SizeParam(int width, int height) {
+    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xffff) << 16) |
+                               static_cast<DWORD>(width & 0xffff));
+}
+
 struct TranslatedMessage {
     UINT message;
     WPARAM wParam;

@@ -33,69 +33,48 @@ FontObject* FontFromHandle(HGDIOBJ object) {
     if (object == &systemFont) {
         return &systemFont;
     }
-    for (FontObject& font : state.fonts) {
-        if (font.inUse && &font == object) {
-            return &font;
-        }
-    }
-    return nullptr;
-}
-
-bool SelectedAnywhere(HGDIOBJ object) {
-    for (const WindowRecord& record : state.windows) {
-        if (record.inUse && record.deviceContext.selectedFont == object) {
-            return true;
-        }
-    }
-    return false;
+    return FindInUse(state.fonts, [&](FontObject& font) { return &font == object; });
 }
 
 }  // namespace
 
-HGDIOBJ DefaultFont() {
+FontObject* DefaultFont() {
     return &systemFont;
 }
 
 HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD,
                          DWORD charSet, DWORD, DWORD, DWORD quality, DWORD, LPCSTR faceName) {
-    for (FontObject& font : state.fonts) {
-        if (font.inUse) {
-            continue;
-        }
-        font.inUse = true;
-        font.request = FontRequest{};
-        font.request.height = height;
-        font.request.weight = weight;
-        font.request.italic = italic != 0;
-        font.request.charSet = charSet;
-        font.request.quality = quality;
-        if (faceName) {
-            std::strncpy(font.request.faceName, faceName, sizeof font.request.faceName - 1);
-        }
-        return reinterpret_cast<HFONT>(&font);
+    FontObject* font = FreeSlot(state.fonts);
+    if (!font) {
+        return NULL;
     }
-    return NULL;
+    *font = FontObject{true, {height, weight, italic != 0, charSet, quality, {}}};
+    if (faceName) {
+        std::strncpy(font->request.faceName, faceName, sizeof font->request.faceName - 1);
+    }
+    return reinterpret_cast<HFONT>(font);
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     WindowRecord* record = WindowFromDc(dc);
-    if (!record || !FontFromHandle(object)) {
+    FontObject* font = FontFromHandle(object);
+    if (!record || !font) {
         return NULL;
     }
-    HGDIOBJ previous = record->deviceContext.selectedFont;
-    record->deviceContext.selectedFont = object;
+    FontObject* previous = record->deviceContext.selectedFont;
+    record->deviceContext.selectedFont = font;
     return previous;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     FontObject* font = FontFromHandle(object);
-    if (!font) {
-        return FALSE;
-    }
     if (font == &systemFont) {
         return TRUE;
     }
-    if (SelectedAnywhere(object)) {
+    const auto selecting = [&](WindowRecord& record) {
+        return record.deviceContext.selectedFont == font;
+    };
+    if (!font || FindInUse(state.windows, selecting)) {
         return FALSE;
     }
     *font = FontObject{};
@@ -107,23 +86,20 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
     if (!record || !driver::ContextCurrent()) {
         return FALSE;
     }
-    const FontObject* font = FontFromHandle(record->deviceContext.selectedFont);
-    if (!font) {
-        return FALSE;
+    const FontRequest& request = record->deviceContext.selectedFont->request;
+    if (RasterizeFontBitmaps(request, first, count, listBase)) {
+        return TRUE;
     }
-    if (!RasterizeFontBitmaps(font->request, first, count, listBase)) {
-        // The program does not look at the result: without this line, text
-        // would just be missing. Said once, not at every rebuild.
-        if (!glyphFailureReported) {
-            glyphFailureReported = true;
-            std::fprintf(stderr,
-                         "%s: no glyphs for font \"%s\": no installed font could be matched "
-                         "and rendered, text will not show\n",
-                         program_invocation_short_name, font->request.faceName);
-        }
-        return FALSE;
+    // The program does not look at the result: without this line, text would
+    // just be missing. Said once, not at every rebuild.
+    if (!glyphFailureReported) {
+        glyphFailureReported = true;
+        std::fprintf(stderr,
+                     "%s: no glyphs for font \"%s\": no installed font could be matched and "
+                     "rendered, text will not show\n",
+                     program_invocation_short_name, request.faceName);
     }
-    return TRUE;
+    return FALSE;
 }
 
 }  // namespace core

@@ -62,9 +62,7 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         TakeNextEvent();
     }
     if (state.quitPosted) {
-        *message = MSG{};
-        message->message = WM_QUIT;
-        message->wParam = static_cast<WPARAM>(state.quitCode);
+        *message = MSG{NULL, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, 0, {}};
         state.quitPosted = !remove;
         return TRUE;
     }
@@ -72,12 +70,8 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         return FALSE;
     }
     const QueuedMessage& next = state.pending[state.pendingHead];
-    *message = MSG{};
-    message->hwnd = next.window;
-    message->message = next.message.message;
-    message->wParam = next.message.wParam;
-    message->lParam = next.message.lParam;
-    message->time = next.time;
+    *message = MSG{next.window, next.message.message, next.message.wParam, next.message.lParam,
+                   next.time, {}};
     if (remove) {
         ++state.pendingHead;
         --state.pendingCount;
@@ -90,14 +84,8 @@ BOOL WINAPI TranslateMessage(const MSG*) {
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
-    if (!message) {
-        return 0;
-    }
-    WindowRecord* record = WindowFromHandle(message->hwnd);
-    if (!record) {
-        return 0;
-    }
-    return SendToWindow(*record, message->message, message->wParam, message->lParam);
+    WindowRecord* record = message ? WindowFromHandle(message->hwnd) : nullptr;
+    return record ? SendToWindow(*record, message->message, message->wParam, message->lParam) : 0;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {

@@ -17,8 +17,7 @@
 
 namespace core {
 
-#define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments) \
-    result WINAPI name parameters;
+#define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments) result WINAPI name parameters;
 #define ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments) result WINAPI name parameters;
 #include "platform/core/win32_calls.h"
 #undef ZEMT_WIN32_CALL
@@ -38,35 +37,36 @@ struct ClassRecord {
     WNDPROC procedure;
 };
 
+struct FontObject {
+    bool inUse;
+    FontRequest request;
+};
+
 // Every window owns its device context, as with CS_OWNDC.
 struct DeviceContext {
-    HGDIOBJ selectedFont;
+    FontObject* selectedFont;
 };
 
 struct WindowRecord {
+    // As CreateWindowExA makes it.
     bool inUse;
-    bool destroying;
-    bool visible;
-    bool pixelFormatSet;
-    bool formatKnown;
-    int classIndex;
+    ClassRecord* windowClass;
     DWORD style;
     DWORD exStyle;
     RECT outer;
-    WNDPROC procedure;
     driver::Window* driverWindow;
-    driver::GrantedFormat format;
     DeviceContext deviceContext;
+    // What changes as it lives.
+    bool destroying = false;
+    bool visible = false;
+    bool pixelFormatSet = false;
+    bool formatKnown = false;
+    driver::GrantedFormat format = {};
 };
 
 struct ContextRecord {
     bool inUse;
     driver::Context* driverContext;
-};
-
-struct FontObject {
-    bool inUse;
-    FontRequest request;
 };
 
 struct QueuedMessage {
@@ -109,6 +109,6 @@ RECT FrameMargins(DWORD style, BOOL menu, DWORD exStyle);
 RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height);
 
 // GDI: the font a device context starts with.
-HGDIOBJ DefaultFont();
+FontObject* DefaultFont();
 
 }  // namespace core

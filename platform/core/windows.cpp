@@ -29,6 +29,7 @@
 // (IDC_ARROW) come with no instance only, and do not change the driver's
 // look; the cursor is hidden while the ShowCursor count is below 0.
 // Depends on the driver.
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -41,8 +42,7 @@ State state;
 namespace {
 
 constexpr ATOM kFirstClassAtom = 0xC000;
-// Below this a class-name pointer would be an atom, which the core does not
-// take.
+// Below this a class-name pointer would be an atom, which the core does not take.
 constexpr UINT_PTR kFirstNamePointer = 0x10000;
 
 constexpr LONG kSizingBorder = 4;
@@ -63,17 +63,13 @@ bool UsableName(LPCSTR name) {
     return name != nullptr && reinterpret_cast<UINT_PTR>(name) >= kFirstNamePointer;
 }
 
-int FindClass(LPCSTR name, HINSTANCE instance) {
+ClassRecord* FindClass(LPCSTR name, HINSTANCE instance) {
     if (!UsableName(name)) {
-        return -1;
+        return nullptr;
     }
-    for (int i = 0; i < kMaxClasses; ++i) {
-        const ClassRecord& entry = state.classes[i];
-        if (entry.inUse && entry.instance == instance && strcasecmp(entry.name, name) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    return FindInUse(state.classes, [&](ClassRecord& entry) {
+        return entry.instance == instance && strcasecmp(entry.name, name) == 0;
+    });
 }
 
 HWND HandleOrNull(WindowRecord* record) {
@@ -98,35 +94,22 @@ void MoveFocus(WindowRecord* target) {
 
 }  // namespace
 
-namespace {
-
-// The window in use for which matches holds, or null.
-template <typename Test>
-WindowRecord* FindWindow(Test matches) {
-    for (WindowRecord& record : state.windows) {
-        if (record.inUse && matches(record)) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 WindowRecord* WindowFromHandle(HWND window) {
-    return FindWindow([&](WindowRecord& record) { return HandleOf(record) == window; });
+    return FindInUse(state.windows,
+                     [&](WindowRecord& record) { return HandleOf(record) == window; });
 }
 
 WindowRecord* WindowFromDc(HDC dc) {
-    return FindWindow([&](WindowRecord& record) { return DcOf(record) == dc; });
+    return FindInUse(state.windows, [&](WindowRecord& record) { return DcOf(record) == dc; });
 }
 
 WindowRecord* WindowFromDriver(const driver::Window* window) {
-    return FindWindow([&](WindowRecord& record) { return record.driverWindow == window; });
+    return FindInUse(state.windows,
+                     [&](WindowRecord& record) { return record.driverWindow == window; });
 }
 
 WindowRecord* FirstWindow() {
-    return FindWindow([](WindowRecord& record) { return !record.destroying; });
+    return FindInUse(state.windows, [](WindowRecord& record) { return !record.destroying; });
 }
 
 HWND HandleOf(WindowRecord& record) {
@@ -138,7 +121,7 @@ HDC DcOf(WindowRecord& record) {
 }
 
 LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
-    return record.procedure(HandleOf(record), message, wParam, lParam);
+    return record.windowClass->procedure(HandleOf(record), message, wParam, lParam);
 }
 
 RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
@@ -148,66 +131,44 @@ RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
     } else if (style & WS_CAPTION) {
         border = kFixedBorder;
     }
-    LONG top = border;
-    if ((style & WS_CAPTION) == WS_CAPTION) {
-        top += kCaptionHeight;
-    }
-    if (menu) {
-        top += kMenuHeight;
-    }
-    RECT margins;
-    margins.left = border;
-    margins.top = top;
-    margins.right = border;
-    margins.bottom = border;
-    return margins;
+    const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+    return RECT{border, border + caption + (menu ? kMenuHeight : 0), border, border};
 }
 
 RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height) {
     const RECT margins = FrameMargins(style, FALSE, exStyle);
-    RECT client;
-    client.left = x + margins.left;
-    client.top = y + margins.top;
-    const LONG clientWidth = width - margins.left - margins.right;
-    const LONG clientHeight = height - margins.top - margins.bottom;
-    client.right = client.left + (clientWidth > 1 ? clientWidth : 1);
-    client.bottom = client.top + (clientHeight > 1 ? clientHeight : 1);
-    return client;
+    const LONG left = x + margins.left;
+    const LONG top = y + margins.top;
+    return RECT{left, top, left + std::max<LONG>(width - margins.left - margins.right, 1),
+                top + std::max<LONG>(height - margins.top - margins.bottom, 1)};
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    if (moduleName) {
-        return NULL;
-    }
-    return reinterpret_cast<HMODULE>(&programModule);
+    return moduleName ? nullptr : reinterpret_cast<HMODULE>(&programModule);
 }
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     if (!windowClass || !windowClass->lpfnWndProc || !UsableName(windowClass->lpszClassName) ||
         std::strlen(windowClass->lpszClassName) >= kClassNameCapacity ||
-        FindClass(windowClass->lpszClassName, windowClass->hInstance) >= 0) {
+        FindClass(windowClass->lpszClassName, windowClass->hInstance)) {
         return 0;
     }
-    for (int i = 0; i < kMaxClasses; ++i) {
-        ClassRecord& entry = state.classes[i];
-        if (!entry.inUse) {
-            entry.inUse = true;
-            std::strcpy(entry.name, windowClass->lpszClassName);
-            entry.instance = windowClass->hInstance;
-            entry.procedure = windowClass->lpfnWndProc;
-            return static_cast<ATOM>(kFirstClassAtom + i);
-        }
+    ClassRecord* entry = FreeSlot(state.classes);
+    if (!entry) {
+        return 0;
     }
-    return 0;
+    *entry = ClassRecord{true, {}, windowClass->hInstance, windowClass->lpfnWndProc};
+    std::strcpy(entry->name, windowClass->lpszClassName);
+    return static_cast<ATOM>(kFirstClassAtom + (entry - state.classes));
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    const int index = FindClass(className, instance);
-    if (index < 0 ||
-        FindWindow([&](WindowRecord& record) { return record.classIndex == index; })) {
+    ClassRecord* entry = FindClass(className, instance);
+    if (!entry || FindInUse(state.windows,
+                            [&](WindowRecord& record) { return record.windowClass == entry; })) {
         return FALSE;
     }
-    state.classes[index] = ClassRecord{};
+    *entry = ClassRecord{};
     return TRUE;
 }
 
@@ -216,69 +177,40 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
         return FALSE;
     }
     const RECT margins = FrameMargins(style, menu, exStyle);
-    rect->left -= margins.left;
-    rect->top -= margins.top;
-    rect->right += margins.right;
-    rect->bottom += margins.bottom;
+    *rect = RECT{rect->left - margins.left, rect->top - margins.top, rect->right + margins.right,
+                 rect->bottom + margins.bottom};
     return TRUE;
 }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-    const int classIndex = FindClass(className, instance);
-    if (classIndex < 0 || parent || menu || !driver::StartVideo()) {
-        return NULL;
-    }
+    ClassRecord* windowClass = FindClass(className, instance);
     WindowRecord* record = FreeSlot(state.windows);
-    if (!record) {
+    if (!windowClass || parent || menu || !driver::StartVideo() || !record) {
         return NULL;
     }
-
-    driver::WindowRequest request;
-    request.title = windowName ? windowName : "";
-    request.client = ClientRectFromOuter(style, exStyle, x, y, width, height);
-    request.caption = (style & WS_CAPTION) != 0;
-    request.resizable = (style & WS_THICKFRAME) != 0;
-    request.fullscreen = (style & WS_POPUP) && state.modeChosen;
+    const driver::WindowRequest request = {windowName ? windowName : "",
+                                           ClientRectFromOuter(style, exStyle, x, y, width, height),
+                                           (style & WS_CAPTION) != 0, (style & WS_THICKFRAME) != 0,
+                                           (style & WS_POPUP) && state.modeChosen};
     driver::Window* driverWindow = driver::CreateWindow(request);
     if (!driverWindow) {
         return NULL;
     }
-
-    *record = WindowRecord{};
-    record->inUse = true;
-    record->classIndex = classIndex;
-    record->style = style;
-    record->exStyle = exStyle;
-    record->outer = RECT{x, y, x + width, y + height};
-    record->procedure = state.classes[classIndex].procedure;
-    record->driverWindow = driverWindow;
-    record->deviceContext.selectedFont = DefaultFont();
+    *record = WindowRecord{true, windowClass, style, exStyle, {x, y, x + width, y + height},
+                           driverWindow, {DefaultFont()}};
     const HWND window = HandleOf(*record);
 
-    CREATESTRUCTA creation;
-    creation.lpCreateParams = param;
-    creation.hInstance = instance;
-    creation.hMenu = menu;
-    creation.hwndParent = parent;
-    creation.cy = height;
-    creation.cx = width;
-    creation.y = y;
-    creation.x = x;
-    creation.style = static_cast<LONG>(style);
-    creation.lpszName = windowName;
-    creation.lpszClass = className;
-    creation.dwExStyle = exStyle;
+    CREATESTRUCTA creation = {param, instance, menu, parent, height, width, y, x,
+                              static_cast<LONG>(style), windowName, className, exStyle};
     if (SendToWindow(*record, WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation)) == -1) {
         core::DestroyWindow(window);
         return NULL;
     }
     const RECT& client = request.client;
-    const LPARAM clientSize =
-        static_cast<LPARAM>((static_cast<DWORD>(client.bottom - client.top) << 16) |
-                            static_cast<DWORD>(client.right - client.left));
-    SendToWindow(*record, WM_SIZE, SIZE_RESTORED, clientSize);
+    SendToWindow(*record, WM_SIZE, SIZE_RESTORED,
+                 SizeParam(client.right - client.left, client.bottom - client.top));
     if (style & WS_VISIBLE) {
         core::ShowWindow(window, SW_SHOW);
     }
@@ -306,22 +238,16 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         return FALSE;
     }
     const bool wasVisible = record->visible;
-    if (command == SW_HIDE) {
-        if (wasVisible) {
-            SendToWindow(*record, WM_SHOWWINDOW, FALSE, 0);
-            driver::ShowWindow(record->driverWindow, false);
-            record->visible = false;
-            SendToWindow(*record, WM_ACTIVATE, WA_INACTIVE, 0);
-            if (state.focusWindow == record) {
-                MoveFocus(nullptr);
-            }
+    const bool show = command != SW_HIDE;
+    if (show != wasVisible) {
+        SendToWindow(*record, WM_SHOWWINDOW, show, 0);
+        driver::ShowWindow(record->driverWindow, show);
+        record->visible = show;
+        SendToWindow(*record, WM_ACTIVATE, show ? WA_ACTIVE : WA_INACTIVE, 0);
+        // Hiding takes the focus only from the window that has it.
+        if (show || state.focusWindow == record) {
+            MoveFocus(show ? record : nullptr);
         }
-    } else if (!wasVisible) {
-        SendToWindow(*record, WM_SHOWWINDOW, TRUE, 0);
-        driver::ShowWindow(record->driverWindow, true);
-        record->visible = true;
-        SendToWindow(*record, WM_ACTIVATE, WA_ACTIVE, 0);
-        MoveFocus(record);
     }
     return wasVisible ? TRUE : FALSE;
 }
@@ -336,12 +262,9 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
 }
 
 HWND WINAPI SetFocus(HWND window) {
-    WindowRecord* record = nullptr;
-    if (window) {
-        record = WindowFromHandle(window);
-        if (!record) {
-            return NULL;
-        }
+    WindowRecord* record = WindowFromHandle(window);
+    if (window && !record) {
+        return NULL;
     }
     const HWND previous = HandleOrNull(state.focusWindow);
     if (record && record->visible) {
@@ -352,17 +275,12 @@ HWND WINAPI SetFocus(HWND window) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    if (instance || (iconName != IDI_APPLICATION && iconName != IDI_WINLOGO)) {
-        return NULL;
-    }
-    return reinterpret_cast<HICON>(&stockIcon);
+    const bool stock = !instance && (iconName == IDI_APPLICATION || iconName == IDI_WINLOGO);
+    return stock ? reinterpret_cast<HICON>(&stockIcon) : nullptr;
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    if (instance || cursorName != IDC_ARROW) {
-        return NULL;
-    }
-    return reinterpret_cast<HCURSOR>(&stockCursor);
+    return !instance && cursorName == IDC_ARROW ? reinterpret_cast<HCURSOR>(&stockCursor) : nullptr;
 }
 
 int WINAPI ShowCursor(BOOL show) {

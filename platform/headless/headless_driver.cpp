@@ -1,6 +1,8 @@
 #include "platform/headless/headless_driver.h"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string>
 
 #include "platform/headless/headless_gl.h"
@@ -119,12 +121,8 @@ void SetFullscreen(Window*, bool) {}
 void ShowCursor(bool) {}
 
 bool ChooseMode(int width, int height, int) {
-    for (const auto& size : kModeSizes) {
-        if (size[0] == width && size[1] == height) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(kModeSizes), std::end(kModeSizes),
+                       [&](const int(&size)[2]) { return size[0] == width && size[1] == height; });
 }
 
 void LeaveMode() {}

@@ -1,7 +1,8 @@
 // A real OpenGL context with no window system: Mesa through EGL's
 // surfaceless platform, desktop GL (compatibility profile), drawing into an
 // 8/8/8 colour, 16-bit depth pbuffer. Tests draw into it and read the pixels
-// back; the twin puts it behind wglCreateContext. Linux only, test use only.
+// back; the headless driver puts one behind each context of wglCreateContext.
+// Linux only, test use only.
 #pragma once
 
 struct HeadlessGl;

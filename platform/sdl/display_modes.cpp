@@ -62,13 +62,9 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
 
 }  // namespace
 
-namespace win32_layer {
-
-const SDL_DisplayMode& ChosenMode() {
+const SDL_DisplayMode& win32_layer::ChosenMode() {
     return chosenMode;
 }
-
-}  // namespace win32_layer
 
 namespace driver {
 

@@ -10,11 +10,6 @@ constexpr LPARAM kContextBit = LPARAM{1} << 29;
 constexpr LPARAM kPreviousStateBit = LPARAM{1} << 30;
 constexpr LPARAM kTransitionBit = LPARAM{1} << 31;
 
-LPARAM PackSize(int width, int height) {
-    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xffff) << 16) |
-                               static_cast<DWORD>(width & 0xffff));
-}
-
 WPARAM PackActivation(WORD state, bool minimized) {
     return static_cast<WPARAM>(state) | (static_cast<WPARAM>(minimized ? 1 : 0) << 16);
 }
@@ -186,14 +181,14 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
         }
         messages[0] = {WM_SIZE,
                        static_cast<WPARAM>(track.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED),
-                       PackSize(track.clientWidth, track.clientHeight)};
+                       SizeParam(track.clientWidth, track.clientHeight)};
         return 1;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (track.minimized) {
             return 0;
         }
         track.minimized = true;
-        messages[0] = {WM_SIZE, SIZE_MINIMIZED, PackSize(0, 0)};
+        messages[0] = {WM_SIZE, SIZE_MINIMIZED, SizeParam(0, 0)};
         messages[1] = {WM_ACTIVATE, PackActivation(WA_INACTIVE, true), 0};
         return 2;
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -206,7 +201,7 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
             return 0;
         }
         track.minimized = false;
-        messages[0] = {WM_SIZE, SIZE_RESTORED, PackSize(track.clientWidth, track.clientHeight)};
+        messages[0] = {WM_SIZE, SIZE_RESTORED, SizeParam(track.clientWidth, track.clientHeight)};
         messages[1] = {WM_ACTIVATE, PackActivation(WA_ACTIVE, false), 0};
         return 2;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

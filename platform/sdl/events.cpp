@@ -16,15 +16,11 @@
 
 #include "platform/sdl/sdl_driver.h"
 
-namespace {
-
-constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
-
-}  // namespace
-
 namespace driver {
 
 using namespace win32_layer;
+
+constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
 
 bool NextEvent(Event& event) {
     event = Event{};
@@ -45,8 +41,7 @@ bool NextEvent(Event& event) {
         switch (sdlEvent.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            event.target =
-                sdlEvent.key.windowID != 0 ? Target::kWindow : Target::kFocusWindow;
+            event.target = sdlEvent.key.windowID != 0 ? Target::kWindow : Target::kFocusWindow;
             event.window = WindowFromSdlId(sdlEvent.key.windowID);
             if ((event.window || event.target == Target::kFocusWindow) &&
                 TranslateKeyEvent(sdlEvent.key, event.messages[0])) {
@@ -66,8 +61,7 @@ bool NextEvent(Event& event) {
             event.messages[0] = {WM_CLOSE, 0, 0};
             event.count = 1;
             break;
-        default:
-            break;
+        default: break;
         }
         if (event.count > 0) {
             return true;

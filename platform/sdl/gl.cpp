@@ -12,9 +12,7 @@
 // Depends on SDL2 and its OpenGL support.
 #include "platform/sdl/sdl_driver.h"
 
-namespace win32_layer {
-
-void ApplyGlAttributes() {
+void win32_layer::ApplyGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -27,26 +25,20 @@ void ApplyGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
 }
 
-}  // namespace win32_layer
-
 namespace {
 
 using namespace win32_layer;
 
-// Creating a context makes it current in SDL; the caller's current context
-// is put back afterwards.
-struct CurrentContext {
-    SDL_Window* window;
-    SDL_GLContext context;
+// Creating a context makes it current in SDL; this puts the caller's current
+// context back at the end of its scope.
+class KeepCurrentContext {
+public:
+    ~KeepCurrentContext() { SDL_GL_MakeCurrent(context_ ? window_ : nullptr, context_); }
+
+private:
+    SDL_Window* window_ = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context_ = SDL_GL_GetCurrentContext();
 };
-
-CurrentContext SaveCurrentContext() {
-    return {SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext()};
-}
-
-void RestoreCurrentContext(const CurrentContext& saved) {
-    SDL_GL_MakeCurrent(saved.context ? saved.window : nullptr, saved.context);
-}
 
 int Attribute(SDL_GLattr attribute) {
     int value = 0;
@@ -69,7 +61,7 @@ namespace driver {
 
 GrantedFormat DescribeFormat(Window* window) {
     GrantedFormat format{};
-    const CurrentContext saved = SaveCurrentContext();
+    const KeepCurrentContext kept;
     SDL_GLContext context = window->spareContext ? window->spareContext : NewContext(window);
     if (context && SDL_GL_MakeCurrent(window->sdlWindow, context) == 0) {
         format.available = true;
@@ -82,7 +74,6 @@ GrantedFormat DescribeFormat(Window* window) {
         format.doubleBuffer = Attribute(SDL_GL_DOUBLEBUFFER) != 0;
     }
     window->spareContext = context;
-    RestoreCurrentContext(saved);
     return format;
 }
 
@@ -90,9 +81,8 @@ Context* CreateContext(Window* window) {
     SDL_GLContext context = window->spareContext;
     window->spareContext = nullptr;
     if (!context) {
-        const CurrentContext saved = SaveCurrentContext();
+        const KeepCurrentContext kept;
         context = NewContext(window);
-        RestoreCurrentContext(saved);
     }
     return static_cast<Context*>(context);
 }

@@ -28,44 +28,28 @@ Uint32 IconFlags(UINT type) {
     }
 }
 
-void ReportUnshownBox(const char* text, const char* caption) {
-    Report("%s: %s", caption, text);
-}
-
 }  // namespace
 
 int driver::ShowMessageBox(Window* owner, const char* text, const char* caption, UINT type) {
-    if (!win32_layer::EnsureVideo()) {
-        ReportUnshownBox(text, caption);
-        return 0;
-    }
-
-    const SDL_MessageBoxButtonData okButtons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-         "OK"},
-    };
+    const SDL_MessageBoxButtonData okButton = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
     const SDL_MessageBoxButtonData yesNoButtons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
     };
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
 
-    SDL_MessageBoxData box;
-    box.flags = IconFlags(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = owner ? owner->sdlWindow : nullptr;
-    box.title = caption;
-    box.message = text;
-    box.numbuttons = yesNo ? 2 : 1;
-    box.buttons = yesNo ? yesNoButtons : okButtons;
-    box.colorScheme = nullptr;
-
+    const SDL_MessageBoxData box = {IconFlags(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                    owner ? owner->sdlWindow : nullptr, caption, text,
+                                    yesNo ? 2 : 1, yesNo ? yesNoButtons : &okButton, nullptr};
+    const bool videoReady = StartVideo();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        if (!messageBoxFailedBefore) {
+    if (!videoReady || SDL_ShowMessageBox(&box, &pressed) != 0) {
+        if (videoReady && !messageBoxFailedBefore) {
             messageBoxFailedBefore = true;
             Report("cannot show a message box: %s", SDL_GetError());
         }
-        ReportUnshownBox(text, caption);
+        Report("%s: %s", caption, text);
         return 0;
     }
     // A box closed from its frame answers like Escape.

@@ -25,9 +25,8 @@ namespace win32_layer {
 
 constexpr int kMaxWindows = 4;
 
-// Video: SDL's video subsystem on a real display, brought up on first use.
-// False (after saying why on stderr, once) when there is no display.
-bool EnsureVideo();
+// Video: whether SDL's video subsystem is up on a real display, as
+// driver::StartVideo brings it up on first use.
 bool VideoReady();
 // Writes one line to stderr, prefixed with the program's name.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -97,7 +97,10 @@ bool VideoReady() {
     return videoState == VideoState::kReady;
 }
 
-bool EnsureVideo() {
+}  // namespace win32_layer
+
+bool driver::StartVideo() {
+    using namespace win32_layer;
     if (videoState != VideoState::kUntried) {
         return videoState == VideoState::kReady;
     }
@@ -131,9 +134,10 @@ bool EnsureVideo() {
         }
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (FallbackDriver(driver)) {
-        Report("no display: SDL offers only its %s video driver", driver ? driver : "(none)");
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    if (FallbackDriver(videoDriver)) {
+        Report("no display: SDL offers only its %s video driver",
+               videoDriver ? videoDriver : "(none)");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -143,5 +147,3 @@ bool EnsureVideo() {
     ApplyCursorVisibility();
     return true;
 }
-
-}  // namespace win32_layer

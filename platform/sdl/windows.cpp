@@ -15,21 +15,11 @@ bool cursorShown = true;
 }  // namespace
 
 driver::Window* WindowFromSdlId(Uint32 id) {
-    for (driver::Window& window : windows) {
-        if (window.inUse && window.sdlId == id) {
-            return &window;
-        }
-    }
-    return nullptr;
+    return FindInUse(windows, [&](driver::Window& window) { return window.sdlId == id; });
 }
 
 bool AnyWindowOpen() {
-    for (const driver::Window& window : windows) {
-        if (window.inUse) {
-            return true;
-        }
-    }
-    return false;
+    return FindInUse(windows, [](driver::Window&) { return true; }) != nullptr;
 }
 
 void ApplyCursorVisibility() {
@@ -44,30 +34,21 @@ namespace driver {
 
 using namespace win32_layer;
 
-bool StartVideo() {
-    return EnsureVideo();
-}
-
 Window* CreateWindow(const WindowRequest& request) {
     Window* window = FreeSlot(windows);
     if (!window) {
         return nullptr;
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (!request.caption) {
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    if (request.resizable) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    if (request.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
-    }
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                         (request.caption ? 0 : SDL_WINDOW_BORDERLESS) |
+                         (request.resizable ? SDL_WINDOW_RESIZABLE : 0) |
+                         (request.fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
     ApplyGlAttributes();
     const RECT& client = request.client;
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
     SDL_Window* sdlWindow =
-        SDL_CreateWindow(request.title, client.left, client.top, client.right - client.left,
-                         client.bottom - client.top, flags);
+        SDL_CreateWindow(request.title, client.left, client.top, width, height, flags);
     if (!sdlWindow) {
         Report("cannot create a window: %s", SDL_GetError());
         return nullptr;
@@ -77,12 +58,8 @@ Window* CreateWindow(const WindowRequest& request) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
     }
-    *window = Window{};
-    window->inUse = true;
-    window->sdlWindow = sdlWindow;
-    window->sdlId = SDL_GetWindowID(sdlWindow);
-    window->track.clientWidth = client.right - client.left;
-    window->track.clientHeight = client.bottom - client.top;
+    *window =
+        Window{true, sdlWindow, SDL_GetWindowID(sdlWindow), {false, false, width, height}, nullptr};
     SetWindowsOpen(true);
     return window;
 }

@@ -8,7 +8,6 @@
 #include <strings.h>
 
 #include "platform/core/win32_core.h"
-#include "platform/headless/headless_gl.h"
 
 namespace twin {
 
@@ -52,12 +51,8 @@ void Format(LPCSTR text, Texts& texts) {
 
 void Format(MSG*, Texts&) {}
 void Format(LARGE_INTEGER*, Texts&) {}
-void Format(const MSG* message, Texts& texts);
-void Format(RECT* rect, Texts& texts);
-void Format(const WNDCLASSA* c, Texts& texts);
-void Format(DEVMODEA* mode, Texts& texts);
-void Format(const PIXELFORMATDESCRIPTOR* r, Texts& texts);
 
+// For the members of the structures below, which are numbers, handles and texts.
 template <typename... Members>
 void FormatEach(Texts& texts, const Members&... members) {
     (Format(members, texts), ...);
@@ -101,16 +96,14 @@ void Format(const PIXELFORMATDESCRIPTOR* r, Texts& texts) {
 template <typename... Arguments>
 void Record(const char* name, const Arguments&... arguments) {
     Texts texts;
-    FormatEach(texts, arguments...);
+    (Format(arguments, texts), ...);
     TheState().calls.push_back(Call{name, std::move(texts)});
     // Copied first: a hook may add hooks.
-    std::vector<std::function<void()>> hooks;
-    auto range = TheState().hooks.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) {
-        hooks.push_back(it->second);
-    }
+    const auto range = TheState().hooks.equal_range(name);
+    const std::vector<std::pair<const std::string, std::function<void()>>> hooks(range.first,
+                                                                                 range.second);
     for (const auto& hook : hooks) {
-        hook();
+        hook.second();
     }
 }
 
@@ -133,6 +126,18 @@ template <typename... Arguments>
 bool RecordAndFail(const char* name, const Arguments&... arguments) {
     Record(name, arguments...);
     return Failing(name);
+}
+
+template <typename Entry, std::size_t kCount>
+int InUse(const Entry (&table)[kCount]) {
+    return static_cast<int>(
+        std::count_if(table, table + kCount, [](const Entry& entry) { return entry.inUse; }));
+}
+
+const core::ClassRecord* FindClass(const std::string& name) {
+    return FindInUse(core::state.classes, [&](core::ClassRecord& entry) {
+        return strcasecmp(entry.name, name.c_str()) == 0;
+    });
 }
 
 }  // namespace
@@ -161,7 +166,7 @@ void PrintTo(const Call& call, std::ostream* stream) {
 }
 
 void Reset() {
-    MakeHeadlessGlCurrent(nullptr);
+    driver::MakeCurrent(nullptr, nullptr);
     for (core::ContextRecord& context : core::state.contexts) {
         if (context.inUse) {
             driver::DeleteContext(context.driverContext);
@@ -225,16 +230,6 @@ HCURSOR StockCursor() {
     return core::LoadCursorA(NULL, IDC_ARROW);
 }
 
-namespace {
-
-template <typename Record, std::size_t kCount>
-int InUse(const Record (&table)[kCount]) {
-    return static_cast<int>(
-        std::count_if(table, table + kCount, [](const Record& record) { return record.inUse; }));
-}
-
-}  // namespace
-
 int LiveWindowCount() {
     return InUse(core::state.windows);
 }
@@ -245,7 +240,7 @@ bool NewestWindow(WindowInfo* info) {
         return false;
     }
     const RECT& outer = newest->outer;
-    *info = WindowInfo{core::state.classes[newest->classIndex].name,
+    *info = WindowInfo{newest->windowClass->name,
                        headless::TitleOf(newest->driverWindow),
                        newest->exStyle,
                        newest->style,
@@ -256,19 +251,6 @@ bool NewestWindow(WindowInfo* info) {
                        newest->visible};
     return true;
 }
-
-namespace {
-
-const core::ClassRecord* FindClass(const std::string& name) {
-    for (const core::ClassRecord& entry : core::state.classes) {
-        if (entry.inUse && strcasecmp(entry.name, name.c_str()) == 0) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 bool ClassRegistered(const std::string& name) {
     return FindClass(name) != nullptr;
