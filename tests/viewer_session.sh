@@ -19,7 +19,7 @@
 #   wait_focus WINDOW  waits until the window has the keyboard focus and
 #                    keys pressed in it are seen
 #   press_in WINDOW KEY [SECONDS]  holds a key once the window has the focus
-#   probe_field KEY  one figure of the soak probe's report (the file $report)
+#   probe_field KEY  one figure of the viewer probe's report (the file $report)
 #   wait_frames COUNT SECONDS  waits until the viewer has presented COUNT
 #                    frames (by the probe), else calls die
 # Cases, for the scripts that run a table of them:

@@ -28,10 +28,18 @@
 #                         the desktop's mode once it has quit
 #   descriptor_limit      ulimit -n 4: the real reason on stderr, not "no
 #                         display"; status 1 (a failure)
+#   term_in_a_rebuild_to_full_screen  SIGTERM between the two windows of
+#                         an F1 rebuild, the mode already asked for: a close
+#                         request the new window takes; status 0, mode back
+#   term_in_a_rebuild_to_window  the same leaving full screen, the mode
+#                         already back and nothing to close: the viewer
+#                         ends by it, the desktop's mode kept
+# The rebuild cases hold the gap between the two windows open with the
+# viewer probe (PROBE, tests/robustness/viewer_probe.cpp).
 # A dead DISPLAY is a case of the bad-input runs; no display at all and
 # "Program Will Now Close." are cases of the end-to-end run.
 #
-#   run_hostile.sh ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]
+#   run_hostile.sh ZEMT IMAGE_STATS OUTPUT_DIR PROBE [CASE...]
 #
 # Prints one PASS or FAIL line a case; a failed case's pictures and logs are
 # kept in OUTPUT_DIR/hostile-runs-failed/NAME.
@@ -40,7 +48,9 @@ set -uo pipefail
 # shellcheck source=../viewer_session.sh
 . "$(dirname "$0")/../viewer_session.sh"
 
-begin_viewer_cases "hostile runs" "$@"
+[ $# -ge 4 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR PROBE [CASE...]" >&2; exit 2; }
+probe=$(realpath "$4")
+begin_viewer_cases "hostile runs" "$1" "$2" "$3" "${@:5}"
 readonly desktop=1024x768
 # A second signal must end a stuck viewer within about a second.
 readonly end_seconds=2
@@ -235,6 +245,49 @@ case_descriptor_limit() {
   reason="status 1: $(head -n 1 "$work/viewer.err")"
 }
 
+# Starts the viewer in DIR with the probe, its windows after the first made
+# late, and answers the start question with KEY.
+start_with_slow_rebuilds() {
+  report=$1/probe
+  start_viewer "$1" LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report" ZEMT_PROBE_WINDOW_DELAY_MS=3000 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  answer_box 'Start FullScreen\?' "$2" || fail "no start question" || return 1
+}
+
+# F1 in the window ID, then SIGTERM once the old window is gone and the new
+# one is not yet made.
+term_between_windows() {
+  local deadline=$((SECONDS + appear_seconds))
+  press_in "$1" F1 || fail "the window never got the focus" || return 1
+  until [ "$(probe_field windows)" = 0 ]; do
+    [ $SECONDS -lt $deadline ] || fail "F1 left the old window up" || return 1
+    sleep 0.02
+  done
+  signal_and_expect TERM "$exit_seconds" "$2" || return 1
+  expect_desktop_mode "after SIGTERM in the rebuild" || return 1
+}
+
+case_term_in_a_rebuild_to_full_screen() {
+  local id
+  add_small_mode || return 1
+  flat_map 200 "$work"
+  start_with_slow_rebuilds "$work" Escape || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window after No" || return 1
+  term_between_windows "$id" 0 || return 1
+  reason="SIGTERM between the windows of F1 to full screen: status 0, the screen back at $(screen_mode)"
+}
+
+case_term_in_a_rebuild_to_window() {
+  local id
+  add_small_mode || return 1
+  flat_map 200 "$work"
+  start_with_slow_rebuilds "$work" Return || return 1
+  wait_mode 640x480 "after Yes" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no full-screen window" || return 1
+  term_between_windows "$id" 143 || return 1
+  reason="SIGTERM between the windows of F1 to a window: ended by it (143), the screen at $(screen_mode)"
+}
+
 run_case hup_in_full_screen "$desktop"
 run_case quit_in_full_screen "$desktop"
 run_case usr1_in_full_screen "$desktop"
@@ -247,5 +300,7 @@ run_case sigchld_ignored "$desktop"
 run_case two_viewers_first_quits_first "$desktop"
 run_case two_viewers_second_quits_first "$desktop"
 run_case descriptor_limit "$desktop"
+run_case term_in_a_rebuild_to_full_screen "$desktop"
+run_case term_in_a_rebuild_to_window "$desktop"
 
 end_cases

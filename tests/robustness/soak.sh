@@ -65,7 +65,7 @@ mkdir "$work/Data"
 "$make_terrain" "$work/Data/Terrain.raw" >/dev/null || die "make_terrain failed"
 start_xvfb 640x480x24 || die "Xvfb did not start"
 started=$SECONDS
-start_viewer "$work" LD_PRELOAD="$probe" ZEMT_SOAK_PROBE="$report"
+start_viewer "$work" LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report"
 answer_box 'Start FullScreen\?' Return || die "no start question"
 window=$(wait_named "$viewer_title_pattern") || die "no viewer window"
 # The first window, once it has drawn for a while: lazily made driver state

@@ -44,7 +44,7 @@ viewer_wrapper=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --child-silent-after-fork=yes --keep-debuginfo=yes
   --show-leak-kinds=definite --errors-for-leak-kinds=definite
   --suppressions="$suppressions" --num-callers=30 --log-file="$log")
-start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_SOAK_PROBE="$report"
+start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report"
 answer_box 'Start FullScreen\?' Return 60 || die "no start question"
 window=$(wait_named "$viewer_title_pattern" 120) || die "no viewer window"
 wait_focus "$window" || die "the window never got the focus"
