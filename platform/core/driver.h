@@ -31,6 +31,12 @@ Record* FindInUse(Record (&table)[kCount], Test matches) {
     return nullptr;
 }
 
+// The most windows the core keeps; a driver's window table holds as many.
+constexpr int kMaxWindows = 4;
+
+// Writes one line to stderr, prefixed with the program's name.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // WM_SIZE's lParam: the client width in the low word, the height in the high.
 inline LPARAM SizeParam(int width, int height) {
     return static_cast<LPARAM>((static_cast<DWORD>(height & 0xffff) << 16) |
@@ -107,6 +113,7 @@ void LeaveMode();
 void ShowCursor(bool shown);
 
 // What the window's drawable got; not available without a context for it.
+// Asked once a window.
 GrantedFormat DescribeFormat(Window* window);
 // A context for the window's format, not made current; null on failure.
 Context* CreateContext(Window* window);

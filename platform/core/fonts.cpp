@@ -16,9 +16,6 @@
 // fails and says so once on stderr.
 // Depends on font_raster (fontconfig, FreeType, OpenGL) and the driver's
 // current GL context.
-#include <errno.h>
-
-#include <cstdio>
 #include <cstring>
 
 #include "platform/core/win32_core.h"
@@ -94,10 +91,9 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
     // just be missing. Said once, not at every rebuild.
     if (!glyphFailureReported) {
         glyphFailureReported = true;
-        std::fprintf(stderr,
-                     "%s: no glyphs for font \"%s\": no installed font could be matched and "
-                     "rendered, text will not show\n",
-                     program_invocation_short_name, request.faceName);
+        Report("no glyphs for font \"%s\": no installed font could be matched and rendered, "
+               "text will not show",
+               request.faceName);
     }
     return FALSE;
 }

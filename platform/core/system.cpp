@@ -1,6 +1,6 @@
 // The Win32 core's display modes, message boxes and counter:
 // ChangeDisplaySettingsA, MessageBoxA, QueryPerformanceCounter and
-// QueryPerformanceFrequency.
+// QueryPerformanceFrequency; and Report, the layer's lines on stderr.
 //
 // A display-mode request succeeds when the driver's display offers a mode of
 // exactly the asked width and height (the colour depth is only a
@@ -15,7 +15,21 @@
 // width and height must both be given; the counter calls fail only for a
 // null pointer.
 // Depends on the driver.
+#include <errno.h>
+
+#include <cstdarg>
+#include <cstdio>
+
 #include "platform/core/win32_core.h"
+
+void Report(const char* format, ...) {
+    std::fprintf(stderr, "%s: ", program_invocation_short_name);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
 
 namespace core {
 namespace {

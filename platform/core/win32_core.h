@@ -24,8 +24,10 @@ namespace core {
 #undef ZEMT_WIN32_SURE_CALL
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Below this a name pointer is an integer in pointer's clothing (an atom or
+// a MAKEINTRESOURCE value), which the core does not take as a name.
+constexpr UINT_PTR kFirstNamePointer = 0x10000;
 constexpr int kMaxClasses = 4;
-constexpr int kMaxWindows = 4;
 constexpr int kMaxContexts = 4;
 constexpr int kMaxFonts = 8;
 constexpr std::size_t kClassNameCapacity = 64;
@@ -101,9 +103,6 @@ WindowRecord* FirstWindow();
 HWND HandleOf(WindowRecord& record);
 HDC DcOf(WindowRecord& record);
 LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
-// The frame the core draws around a client area of the style, as
-// AdjustWindowRectEx reports it (each side's thickness).
-RECT FrameMargins(DWORD style, BOOL menu, DWORD exStyle);
 // What CreateWindowExA makes of an outer rectangle: the client rectangle
 // inside the frame, at least 1 x 1.
 RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height);

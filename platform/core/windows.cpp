@@ -42,8 +42,6 @@ State state;
 namespace {
 
 constexpr ATOM kFirstClassAtom = 0xC000;
-// Below this a class-name pointer would be an atom, which the core does not take.
-constexpr UINT_PTR kFirstNamePointer = 0x10000;
 
 constexpr LONG kSizingBorder = 4;
 constexpr LONG kFixedBorder = 3;
@@ -92,6 +90,19 @@ void MoveFocus(WindowRecord* target) {
     }
 }
 
+// The frame the core draws around a client area of the style, as
+// AdjustWindowRectEx reports it (each side's thickness).
+RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
+    LONG border = 0;
+    if (style & WS_THICKFRAME) {
+        border = kSizingBorder;
+    } else if (style & WS_CAPTION) {
+        border = kFixedBorder;
+    }
+    const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+    return RECT{border, border + caption + (menu ? kMenuHeight : 0), border, border};
+}
+
 }  // namespace
 
 WindowRecord* WindowFromHandle(HWND window) {
@@ -122,17 +133,6 @@ HDC DcOf(WindowRecord& record) {
 
 LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
     return record.windowClass->procedure(HandleOf(record), message, wParam, lParam);
-}
-
-RECT FrameMargins(DWORD style, BOOL menu, DWORD) {
-    LONG border = 0;
-    if (style & WS_THICKFRAME) {
-        border = kSizingBorder;
-    } else if (style & WS_CAPTION) {
-        border = kFixedBorder;
-    }
-    const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
-    return RECT{border, border + caption + (menu ? kMenuHeight : 0), border, border};
 }
 
 RECT ClientRectFromOuter(DWORD style, DWORD exStyle, int x, int y, int width, int height) {

@@ -20,8 +20,6 @@ struct driver::Context {
 
 namespace {
 
-constexpr int kMaxWindows = 4;
-
 // The sizes of the display's modes, the desktop's first.
 constexpr int kModeSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}};
 

@@ -62,8 +62,8 @@ namespace driver {
 GrantedFormat DescribeFormat(Window* window) {
     GrantedFormat format{};
     const KeepCurrentContext kept;
-    SDL_GLContext context = window->spareContext ? window->spareContext : NewContext(window);
-    if (context && SDL_GL_MakeCurrent(window->sdlWindow, context) == 0) {
+    window->spareContext = NewContext(window);
+    if (window->spareContext) {
         format.available = true;
         format.redBits = Attribute(SDL_GL_RED_SIZE);
         format.greenBits = Attribute(SDL_GL_GREEN_SIZE);
@@ -73,7 +73,6 @@ GrantedFormat DescribeFormat(Window* window) {
         format.stencilBits = Attribute(SDL_GL_STENCIL_SIZE);
         format.doubleBuffer = Attribute(SDL_GL_DOUBLEBUFFER) != 0;
     }
-    window->spareContext = context;
     return format;
 }
 

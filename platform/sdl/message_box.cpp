@@ -14,8 +14,6 @@
 
 namespace {
 
-using win32_layer::Report;
-
 bool messageBoxFailedBefore = false;
 
 Uint32 IconFlags(UINT type) {

@@ -23,13 +23,9 @@ struct driver::Window {
 
 namespace win32_layer {
 
-constexpr int kMaxWindows = 4;
-
 // Video: whether SDL's video subsystem is up on a real display, as
 // driver::StartVideo brings it up on first use.
 bool VideoReady();
-// Writes one line to stderr, prefixed with the program's name.
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Termination signals turn into a close request that PeekMessageA delivers.
 bool TakeCloseRequest();

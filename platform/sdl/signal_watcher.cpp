@@ -6,6 +6,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,9 +23,11 @@ constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
                                  SIGXFSZ, SIGPROF, SIGVTALRM};
 constexpr int kRestoreWaitMilliseconds = 1000;
 
-volatile std::sig_atomic_t closeRequested = 0;
-volatile std::sig_atomic_t displayModeChanged = 0;
-volatile std::sig_atomic_t windowsOpen = 0;
+// Atomic, as a handler may run on any of the program's threads.
+static_assert(std::atomic<int>::is_always_lock_free, "usable in a signal handler");
+std::atomic<int> closeRequested{0};
+std::atomic<int> displayModeChanged{0};
+std::atomic<int> windowsOpen{0};
 
 // Handler to watcher: a byte for each ending. Watcher to handlers: a byte
 // once the mode is back, never read, so that every waiting handler sees it.
@@ -59,9 +62,9 @@ void EndBySignal(int signalNumber) {
 
 void HandleSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (IsCloseSignal(signalNumber) && !closeRequested && (windowsOpen || displayModeChanged)) {
-        closeRequested = 1;
-    } else {
+    const bool closing = IsCloseSignal(signalNumber) && (windowsOpen || displayModeChanged);
+    // The first close signal becomes the request; one more while it is pending ends it.
+    if (!closing || closeRequested.exchange(1) != 0) {
         EndBySignal(signalNumber);
     }
     errno = savedErrno;
@@ -136,11 +139,7 @@ void WatchSignals() {
 }
 
 bool TakeCloseRequest() {
-    if (!closeRequested) {
-        return false;
-    }
-    closeRequested = 0;
-    return true;
+    return closeRequested.exchange(0) != 0;
 }
 
 void SetDisplayModeChanged(bool changed) {

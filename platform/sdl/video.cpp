@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,15 +82,6 @@ void RestoreDesktopModeAtExit() {
 }
 
 }  // namespace
-
-void Report(const char* format, ...) {
-    std::fprintf(stderr, "%s: ", program_invocation_short_name);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-}
 
 bool VideoReady() {
     return videoState == VideoState::kReady;

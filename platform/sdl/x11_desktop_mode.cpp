@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <pthread.h>
+#include <signal.h>
 
 namespace win32_layer {
 namespace {
@@ -51,12 +52,26 @@ Atom recordAtom = None;
 bool remembered = false;
 DesktopSetting desktop;
 
+// The lock, taken with signals blocked on this thread: a signal handler that
+// ran here while the lock is held would wait for the watcher, which would
+// wait for the lock.
 class Held {
 public:
-    Held() { pthread_mutex_lock(&lock); }
-    ~Held() { pthread_mutex_unlock(&lock); }
+    Held() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+        pthread_mutex_lock(&lock);
+    }
+    ~Held() {
+        pthread_mutex_unlock(&lock);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
+
+private:
+    sigset_t previous_;
 };
 
 // A refused request must not end the program through Xlib's default
@@ -271,7 +286,7 @@ void RestoreDesktopMode() {
     remembered = false;
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     DesktopSetting now;
-    if (!ReadCurrent(now) || now.crtc != desktop.crtc || !InDesktopSetting(now)) {
+    if (!ReadCurrent(now) || !InDesktopSetting(now)) {
         ApplyDesktopSetting();
     }
     XDeleteProperty(display, Root(), recordAtom);

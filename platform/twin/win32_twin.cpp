@@ -146,8 +146,7 @@ std::string Text(LPCSTR text) {
     if (!text) {
         return "NULL";
     }
-    // A MAKEINTRESOURCE value is an integer in pointer's clothing.
-    if (reinterpret_cast<UINT_PTR>(text) < 0x10000) {
+    if (reinterpret_cast<UINT_PTR>(text) < core::kFirstNamePointer) {
         return "#" + std::to_string(reinterpret_cast<UINT_PTR>(text));
     }
     return text;
