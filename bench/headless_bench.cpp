@@ -265,6 +265,9 @@ void BM_BuildTextFont(benchmark::State& state) {
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&library) != 0 ||
         FT_New_Face(library, faceFile.c_str(), faceIndex, &face) != 0) {
+        if (library) {
+            FT_Done_FreeType(library);
+        }
         state.SkipWithError("FreeType cannot open the matched face");
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/twin/win32_twin.h"
 #include "shell/gl_window.h"
 #include "tests/test_support.h"
+#include "tests/win32_requests.h"
 
 namespace {
 
@@ -82,13 +83,8 @@ void GlSceneTest::OpenWindow(int width, int height) {
     ASSERT_NE(window_, nullptr);
     dc_ = GetDC(window_);
     ASSERT_NE(dc_, nullptr);
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof request;
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
+    PIXELFORMATDESCRIPTOR request = ViewerRequest();
     request.cColorBits = 24;
-    request.cDepthBits = 16;
     const int format = ChoosePixelFormat(dc_, &request);
     ASSERT_NE(format, 0);
     ASSERT_TRUE(SetPixelFormat(dc_, format, &request));

@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
+#include "tests/win32_requests.h"
 #include "tests/xvfb_server.h"
 
 extern "C" {
@@ -94,13 +95,7 @@ protected:
                                   GetModuleHandleA(NULL), NULL);
         ASSERT_NE(window_, nullptr);
         dc_ = GetDC(window_);
-        PIXELFORMATDESCRIPTOR request;
-        std::memset(&request, 0, sizeof request);
-        request.nSize = sizeof request;
-        request.nVersion = 1;
-        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        request.cColorBits = 16;
-        request.cDepthBits = 16;
+        const PIXELFORMATDESCRIPTOR request = ViewerRequest();
         ASSERT_TRUE(SetPixelFormat(dc_, ChoosePixelFormat(dc_, &request), &request));
         context_ = wglCreateContext(dc_);
         ASSERT_TRUE(wglMakeCurrent(dc_, context_));

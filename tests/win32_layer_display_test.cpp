@@ -16,6 +16,7 @@
 #include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
 #include "platform/win32.h"
+#include "tests/recorded_messages.h"
 #include "tests/win32_requests.h"
 #include "tests/xvfb_server.h"
 
@@ -25,22 +26,12 @@ constexpr const char* kClassName = "OpenGL";
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
 
-struct Received {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Received> received;
 bool contextCurrentDuringSize = true;
-CREATESTRUCTA createSeen;
 
 LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    received.push_back({window, message, wParam, lParam});
+    Record(window, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
-        createSeen = *reinterpret_cast<CREATESTRUCTA*>(lParam);
         return 0;
     case WM_SIZE:
         // As the viewer does while no context is current: must be harmless.
@@ -53,14 +44,6 @@ LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-std::vector<UINT> MessagesReceived() {
-    std::vector<UINT> messages;
-    for (const Received& entry : received) {
-        messages.push_back(entry.message);
-    }
-    return messages;
 }
 
 class LayerOnX : public testing::Test {
@@ -177,11 +160,6 @@ TEST_F(LayerOnX, CreationSendsCreateAndClientSizeBeforeReturning) {
     EXPECT_EQ(LOWORD(received[1].lParam), kClientWidth);
     EXPECT_EQ(HIWORD(received[1].lParam), kClientHeight);
     EXPECT_FALSE(contextCurrentDuringSize);
-}
-
-LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    RecordMessage(window, message, wParam, lParam);
-    return message == WM_CREATE ? -1 : 0;
 }
 
 TEST_F(LayerOnX, WindowRefusedAtCreationIsDestroyed) {
@@ -631,8 +609,7 @@ TEST_F(LayerOnX, SignalWithoutAWindowEndsTheProgram) {
 TEST_F(LayerOnX, OnlyTheDisplaysOwnSizeIsOffered) {
     DEVMODEA small = ModeRequest(640, 480, 16);
     EXPECT_EQ(ChangeDisplaySettingsA(&small, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-    DEVMODEA incomplete = ModeRequest(1024, 768, 24);
-    incomplete.dmFields = DM_PELSWIDTH;
+    DEVMODEA incomplete = ModeRequest(1024, 768, 24, DM_PELSWIDTH);
     EXPECT_EQ(ChangeDisplaySettingsA(&incomplete, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
     // Colour depth is only a preference: the screen is 24-bit.
     DEVMODEA own = ModeRequest(1024, 768, 16);

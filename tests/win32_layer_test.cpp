@@ -22,6 +22,7 @@
 
 #include "platform/win32.h"
 #include "platform/core/win32_core.h"
+#include "tests/win32_requests.h"
 
 extern char** environ;
 
@@ -336,13 +337,7 @@ int ExerciseWithoutDisplay(const char* expectedReason) {
     const bool registered = RegisterClassA(&windowClass) != 0;
     const HWND window = CreateWindowExA(0, "OpenGL", "Zemt", WS_OVERLAPPEDWINDOW, 0, 0, 648, 507,
                                         NULL, NULL, GetModuleHandleA(NULL), NULL);
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = 148;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    mode.dmBitsPerPel = 16;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    DEVMODEA mode = ModeRequest(640, 480, 16);
     const LONG switched = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
     const LONG restored = ChangeDisplaySettingsA(NULL, 0);
     MSG message;

@@ -16,10 +16,6 @@ namespace {
 // Asks for nothing the headless driver lacks.
 const PIXELFORMATDESCRIPTOR kRequest{};
 
-LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class TwinTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetViewerState(); }
@@ -31,7 +27,7 @@ protected:
         WNDCLASSA windowClass;
         std::memset(&windowClass, 0, sizeof windowClass);
         windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = Procedure;
+        windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.hInstance = instance;
         windowClass.lpszClassName = name;
         ASSERT_NE(RegisterClassA(&windowClass), 0);

@@ -88,6 +88,9 @@ pid_t AnswerBox(const std::string& caption, const std::string& key) {
 
 int FinishAnswer(pid_t pid) {
     int status = -1;
+    if (pid <= 0) {
+        return status;
+    }
     waitpid(pid, &status, 0);
     return status;
 }

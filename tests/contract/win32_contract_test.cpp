@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "tests/contract/contract_harness.h"
+#include "tests/recorded_messages.h"
 #include "tests/win32_requests.h"
 
 namespace {
@@ -16,34 +17,13 @@ namespace {
 constexpr const char* kClassName = "Contract";
 const HINSTANCE kInstance = GetModuleHandleA(NULL);
 
-struct Received {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Received> received;
-CREATESTRUCTA createSeen;
-
 LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    received.push_back({window, message, wParam, lParam});
-    if (message == WM_CREATE) {
-        createSeen = *reinterpret_cast<CREATESTRUCTA*>(lParam);
-    }
+    Record(window, message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    RecordMessage(window, message, wParam, lParam);
-    return message == WM_CREATE ? -1 : 0;
-}
-
 std::vector<UINT> TakeMessages() {
-    std::vector<UINT> messages;
-    for (const Received& entry : received) {
-        messages.push_back(entry.message);
-    }
+    const std::vector<UINT> messages = MessagesReceived();
     received.clear();
     return messages;
 }
