@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/file_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,11 +33,6 @@ struct RunResult {
     int exitCode;
     std::string errorOutput;
 };
-
-std::vector<unsigned char> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 class TempDir {
 public:
@@ -74,10 +71,6 @@ public:
 private:
     fs::path path_;
 };
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
 
 // One generated map shared by the content tests: a run takes about a second.
 class GeneratedMap : public ::testing::Test {
@@ -161,18 +154,12 @@ TEST(MakeTerrain, RefusesToOverwriteAnExistingFile) {
     TempDir dir;
     const fs::path mine = dir.path() / "Terrain.raw";
     const std::vector<unsigned char> ownMap = {1, 2, 3, 4, 5};
-    std::ofstream(mine, std::ios::binary)
-        .write(reinterpret_cast<const char*>(ownMap.data()), ownMap.size());
+    WriteBytes(mine, ownMap);
     const RunResult result = dir.Run(Quoted(mine));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errorOutput.find("already exists"), std::string::npos) << result.errorOutput;
     EXPECT_EQ(ReadBytes(mine), ownMap);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Terrain.raw"});
-}
-
-void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // A file named like the temporary a careless writer would use is someone's file.

@@ -37,14 +37,6 @@ bool ReadInput(const ImportOptions& options, ElevationGrid& grid, Progress& prog
     return ReadWithGdal(options.input, grid, progress, error);
 #else
     (void)progress;
-    if (!IsPngOrPgm(options.input)) {
-        FILE* file = std::fopen(options.input.c_str(), "rb");
-        if (!file) return ReadWithStb(options.input, grid, error);
-        std::fclose(file);
-        error = options.input +
-                ": this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build";
-        return false;
-    }
     return ReadWithStb(options.input, grid, error);
 #endif
 }

@@ -119,7 +119,9 @@ void OutputFile::Discard() {
 
 bool PathTaken(const std::string& path) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+    // A folder on the way that is a file leaves the path free: Create then
+    // says what is wrong with it.
+    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 bool OutputFile::Create(const std::string& path, std::string& error) {

@@ -31,11 +31,12 @@ bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian,
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+    const long long length =
+        std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
+    if (length < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    const long long length = std::ftell(file.get());
     std::rewind(file.get());
     if (width == 0) {
         const long long side = std::llround(std::sqrt(length / 2.0));

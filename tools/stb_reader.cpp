@@ -13,15 +13,26 @@
 #define STBI_FAILURE_USERMSG
 #include "stb_image.h"
 
-bool IsPngOrPgm(const std::string& path) {
+namespace {
+
+// Reads the file's start, then goes back to it.
+bool StartsAsPngOrPgm(FILE* file) {
     unsigned char start[8] = {};
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
     const size_t got = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
+    std::rewind(file);
     const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return (got == 8 && std::memcmp(start, png, 8) == 0) ||
            (got >= 2 && start[0] == 'P' && start[1] == '5');
+}
+
+}  // namespace
+
+bool IsPngOrPgm(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const bool known = StartsAsPngOrPgm(file);
+    std::fclose(file);
+    return known;
 }
 
 bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& error) {
@@ -31,6 +42,10 @@ bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& erro
         return false;
     }
     std::unique_ptr<FILE, int (*)(FILE*)> file(opened, std::fclose);
+    if (!StartsAsPngOrPgm(file.get())) {
+        error = path + ": this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build";
+        return false;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -54,10 +69,13 @@ bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& erro
     }
     grid.width = width;
     grid.height = height;
-    grid.heights.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < grid.heights.size(); ++i) {
-        grid.heights[i] = sixteen ? static_cast<const unsigned short*>(pixels.get())[i]
-                                  : static_cast<const unsigned char*>(pixels.get())[i];
+    const size_t count = static_cast<size_t>(width) * height;
+    if (sixteen) {
+        const auto* samples = static_cast<const unsigned short*>(pixels.get());
+        grid.heights.assign(samples, samples + count);
+    } else {
+        const auto* samples = static_cast<const unsigned char*>(pixels.get());
+        grid.heights.assign(samples, samples + count);
     }
     grid.sampleType = sixteen ? "16-bit grey" : "8-bit grey";
     return true;

@@ -9,4 +9,5 @@
 // Whether the file starts as a PNG or a binary PGM does.
 bool IsPngOrPgm(const std::string& path);
 
+// Any other file is refused with a line that says what this build reads.
 bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& error);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -98,21 +97,22 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance) {
         }
     };
     // The pass that reaches each void: 0 for valid samples, kOpen for voids
-    // not reached yet. Pass d sets each of its voids to the mean of the
-    // neighbours set before it, so a void fills inwards evenly from all sides.
+    // not reached yet, kLeft for voids given up. Pass d sets each of its voids
+    // to the mean of the neighbours set before it, so a void fills inwards
+    // evenly from all sides.
     constexpr int kOpen = -1;
+    constexpr int kLeft = -2;
     std::vector<int> pass(count, 0);
     std::vector<size_t> current;
+    long long voids = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (std::isnan(heights[i])) pass[i] = kOpen;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (pass[i] != kOpen) continue;
+        if (!std::isnan(heights[i])) continue;
+        ++voids;
         bool besideValid = false;
-        neighbours(i, [&](size_t n) { besideValid = besideValid || pass[n] == 0; });
+        neighbours(i, [&](size_t n) { besideValid = besideValid || !std::isnan(heights[n]); });
+        pass[i] = besideValid ? 1 : kOpen;
         if (besideValid) current.push_back(i);
     }
-    for (size_t i : current) pass[i] = 1;
     std::vector<size_t> next;
     for (int distance = 1; distance <= maxDistance && !current.empty(); ++distance) {
         next.clear();
@@ -134,30 +134,28 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance) {
         current.swap(next);
     }
     // A void that is still open somewhere is outside the data's coverage or
-    // too big to invent: all of it goes back to void.
+    // too big to invent: all of it goes back to void. Every other void got a
+    // height from at least the neighbour that reached it.
     FillCount fillCount;
-    std::vector<uint8_t> seen(count, 0);
     std::vector<size_t> stack;
     for (size_t start = 0; start < count; ++start) {
-        if (seen[start] || !(pass[start] == kOpen || pass[start] > maxDistance)) continue;
+        if (pass[start] != kOpen && pass[start] <= maxDistance) continue;
         stack.assign(1, start);
-        seen[start] = 1;
+        pass[start] = kLeft;
         while (!stack.empty()) {
             const size_t i = stack.back();
             stack.pop_back();
             heights[i] = NAN;
             ++fillCount.left;
             neighbours(i, [&](size_t n) {
-                if (!seen[n] && pass[n] != 0) {
-                    seen[n] = 1;
+                if (pass[n] != 0 && pass[n] != kLeft) {
+                    pass[n] = kLeft;
                     stack.push_back(n);
                 }
             });
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        if (pass[i] != 0 && !std::isnan(heights[i])) ++fillCount.filled;
-    }
+    fillCount.filled = voids - fillCount.left;
     return fillCount;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_bytes.h"
 #include "tests/import/map_statistics.h"
 
 namespace {
@@ -24,24 +25,6 @@ namespace fs = std::filesystem;
 constexpr int kSide = 1024;
 constexpr size_t kMapBytes = kSide * kSide;
 const fs::path kFixtures = IMPORT_FIXTURES;
-
-std::vector<unsigned char> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::vector<float> ReadFloats(const fs::path& path) {
-    const std::vector<unsigned char> bytes = ReadBytes(path);
-    std::vector<float> values(bytes.size() / sizeof(float));
-    std::copy(bytes.begin(), bytes.begin() + values.size() * sizeof(float),
-              reinterpret_cast<unsigned char*>(values.data()));
-    return values;
-}
 
 struct ToolRun {
     int exitCode;
@@ -90,10 +73,6 @@ public:
 private:
     fs::path path_;
 };
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
 
 // RMS difference in levels after the reference is mapped to 0..255 by its
 // own range, over the samples valid in the reference.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terrain/height_map.h"
+#include "tests/file_bytes.h"
 #include "tests/import/map_statistics.h"
 #include "tests/wine/windows_test_support.h"
 #include "tools/output_file.h"
@@ -91,10 +92,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
 }  // namespace
 
 TEST(ImportOnWindows, ReadsPngPgmAndRaw16AsTheReferenceMap) {
-    const std::string referenceBytes = ReadText(kFixtures / "ref_olinda.f32");
-    std::vector<float> reference(referenceBytes.size() / sizeof(float));
-    std::copy(referenceBytes.begin(), referenceBytes.begin() + reference.size() * sizeof(float),
-              reinterpret_cast<char*>(reference.data()));
+    const std::vector<float> reference = ReadFloats(kFixtures / "ref_olinda.f32");
     ASSERT_EQ(reference.size(), kMapBytes);
     const std::string inputs[] = {Fixture("olinda16.png"), Fixture("olinda.pgm"),
                                   Fixture("olinda1025.raw"),
