@@ -9,8 +9,10 @@
 #                    its output goes to DIR/viewer.out and DIR/viewer.err
 #   running PID      true while PID exists and has not ended
 #   wait_viewer_exit SECONDS  waits for the viewer's end, sets viewer_status
-#   viewer_leftovers prints the pids still running in the viewer's session
-#   end_viewer_session  ends the viewer's session and the X server, by pid
+#   viewer_leftovers [SESSION]  prints the pids still running in SESSION
+#                    (the viewer's if not given)
+#   end_viewer_session  ends the sessions of every viewer started (and any
+#                    added to viewer_sessions) and the X server, by pid
 #   viewable_windows REGEX  the ids of the viewable windows whose name matches
 #   wait_named WINDOW_REGEX [SECONDS]  prints the id of a viewable window
 #                    whose name matches, once there is one
@@ -34,13 +36,17 @@
 #                    are kept in OUTPUT_DIR/LABEL-failed/NAME
 #   end_cases        the summary line; exits non-zero if a case failed
 #   fail REASON...   sets $reason and returns 1
-#   expect_exit WHAT [STATUS]  the viewer ends within exit_seconds with
-#                    STATUS (0 if not given), leaving no process and no window
+#   expect_exit WHAT [STATUS] [SECONDS]  the viewer ends within SECONDS
+#                    (exit_seconds if not given) with STATUS (0 if not
+#                    given), leaving no process and no window
+#   flat_map HEIGHT [FILE] [BYTES]  a map of one height, of the height
+#                    file's size or BYTES, as FILE ($work/Data/Terrain.raw)
 #   count_of KEY COUNTS  one figure of an image_stats line
 #   grab WINDOW NAME [X Y W H]  the window's picture as $work/NAME.ppm, and
 #                    its counts (of the region, if given)
 #   wait_picture WINDOW NAME TEST [ARG...]  grabs until "TEST COUNTS ARG..."
 #                    holds; prints the last counts; fails after 8 s
+#   black_with_readout COUNTS  no terrain lit, the readout there
 # Needs zemt (the viewer's path) to be set, and image_stats for pictures;
 # viewer_wrapper (an array, empty unless set) is a command that runs the
 # viewer, such as valgrind.
@@ -57,6 +63,7 @@ readonly exit_seconds=10
 viewer_pid=
 viewer_status=
 viewer_wrapper=()
+viewer_sessions=()
 
 end_on_exit() {
   session_dir=$2
@@ -70,6 +77,7 @@ start_viewer() {
   shift
   (cd "$dir" && exec env "$@" setsid "${viewer_wrapper[@]}" "$zemt") >"$dir/viewer.out" 2>"$dir/viewer.err" &
   viewer_pid=$!
+  viewer_sessions+=("$viewer_pid")
   track_pid "$viewer_pid"
 }
 
@@ -91,26 +99,27 @@ wait_viewer_exit() {
 # A zombie is not left running: it waits for a parent (init, once the
 # viewer is gone) to reap it.
 viewer_leftovers() {
-  ps -o pid=,stat= -s "$viewer_pid" 2>/dev/null | awk '$2 !~ /^Z/ { printf "%s ", $1 }'
+  ps -o pid=,stat= -s "${1:-$viewer_pid}" 2>/dev/null | awk '$2 !~ /^Z/ { printf "%s ", $1 }'
 }
 
-# The session's processes first, as a child the viewer forked has no tracked
+# The sessions' processes first, as a child a viewer forked has no tracked
 # pid; then the X server and the tracked pids; then by force whatever of the
-# session outlived them.
+# sessions outlived them.
 end_viewer_session() {
-  local pid
-  if [ -n "$viewer_pid" ]; then
-    for pid in $(viewer_leftovers); do
+  local pid session
+  for session in "${viewer_sessions[@]}"; do
+    for pid in $(viewer_leftovers "$session"); do
       kill "$pid" 2>/dev/null || true
     done
-  fi
+  done
   end_session
-  if [ -n "$viewer_pid" ]; then
-    for pid in $(viewer_leftovers); do
+  for session in "${viewer_sessions[@]}"; do
+    for pid in $(viewer_leftovers "$session"); do
       kill -9 "$pid" 2>/dev/null || true
     done
-  fi
+  done
   viewer_pid=
+  viewer_sessions=()
 }
 
 # Anywhere in the tree: under a window manager the viewer's window is not
@@ -155,14 +164,14 @@ wait_new_window() {
 # yet (on a loaded machine): the key is pressed again while the box stays.
 # A press again that finds the box gone came after an earlier press took.
 answer_box() {
-  local box try step
+  local box try
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
   for try in 1 2 3; do
     if ! xdotool key --window "$box" "$2" 2>/dev/null; then
       [ "$try" -gt 1 ] && ! viewable "$box"
       return
     fi
-    for step in $(seq 40); do
+    for _ in $(seq 40); do
       viewable "$box" || return 0
       sleep 0.05
     done
@@ -205,7 +214,7 @@ wait_frames() {
 # ---- cases ------------------------------------------------------------------
 
 case_label=
-case_output=
+case_failed_dir=
 case_scratch=
 chosen_cases=()
 failed_cases=0
@@ -214,13 +223,12 @@ work=
 
 begin_cases() {
   case_label=$1
-  case_output=$2
+  case_failed_dir=$2/${case_label// /-}-failed
   shift 2
   chosen_cases=("$@")
   case_scratch=$(mktemp -d "${TMPDIR:-/tmp}/zemt-${case_label// /-}.XXXXXX")
   end_on_exit "$case_label" "$case_scratch"
-  mkdir -p "$case_output"
-  rm -rf "$case_output/${case_label// /-}-failed"
+  rm -rf "$case_failed_dir"
 }
 
 begin_viewer_cases() {
@@ -240,6 +248,7 @@ run_case() {
     return 0
   fi
   reason=
+  unset DISPLAY
   work=$(mktemp -d "$case_scratch/$name.XXXXXX")
   mkdir "$work/Data"
   if [ "$screen" != - ] && ! start_xvfb "${screen}x24"; then
@@ -250,15 +259,13 @@ run_case() {
     status=$?
   fi
   end_viewer_session
-  unset DISPLAY
   if [ $status -eq 0 ]; then
     echo "PASS $name: $reason"
   else
     failed_cases=$((failed_cases + 1))
     echo "FAIL $name: $reason"
-    kept=$case_output/${case_label// /-}-failed/$name
-    mkdir -p "${kept%/*}"
-    rm -rf "$kept"
+    kept=$case_failed_dir/$name
+    mkdir -p "$case_failed_dir"
     find "$work/Data" -type f -size +64k -delete
     cp -r "$work" "$kept"
   fi
@@ -267,7 +274,7 @@ run_case() {
 
 end_cases() {
   if [ $failed_cases -ne 0 ]; then
-    echo "$case_label: $failed_cases case(s) failed; pictures and logs in $case_output/${case_label// /-}-failed"
+    echo "$case_label: $failed_cases case(s) failed; pictures and logs in $case_failed_dir"
     exit 1
   fi
   echo "$case_label: all cases passed"
@@ -279,13 +286,17 @@ fail() {
 }
 
 expect_exit() {
-  local left
-  wait_viewer_exit "$exit_seconds" || fail "$1: the viewer still runs after ${exit_seconds} s" || return 1
+  local left seconds=${3:-$exit_seconds}
+  wait_viewer_exit "$seconds" || fail "$1: the viewer still runs after ${seconds} s" || return 1
   [ "$viewer_status" -eq "${2:-0}" ] || fail "$1: exit status $viewer_status, expected ${2:-0}" || return 1
   left=$(viewer_leftovers)
   [ -z "$left" ] || fail "$1: processes left behind: $left" || return 1
   [ -z "${DISPLAY:-}" ] || [ -z "$(viewable_windows "$viewer_title_pattern")" ] ||
     fail "$1: the viewer's window is still there" || return 1
+}
+
+flat_map() {
+  head -c "${3:-$map_bytes}" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"${2:-$work/Data/Terrain.raw}"
 }
 
 # ---- pictures ---------------------------------------------------------------
@@ -310,3 +321,5 @@ wait_picture() {
     sleep 0.2
   done
 }
+
+black_with_readout() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }

@@ -141,10 +141,6 @@ check_readout() {
 
 use_sample_map() { cp "$sample_map" "$work/Data/Terrain.raw"; }
 
-# Every sample at one height: a flat plane whose every pixel has one grey.
-use_flat_map() {
-  head -c "$map_bytes" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$work/Data/Terrain.raw"
-}
 
 # Starts the viewer and answers its start question with a key.
 start_and_answer() {
@@ -153,13 +149,10 @@ start_and_answer() {
 }
 
 case_no_display() {
-  local started=$SECONDS left
+  local started=$SECONDS
   use_sample_map
   start_viewer "$work" -u DISPLAY -u WAYLAND_DISPLAY
-  wait_viewer_exit 5 || fail "still running 5 s after start without a display" || return 1
-  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
-  left=$(viewer_leftovers)
-  [ -z "$left" ] || fail "processes left behind: $left" || return 1
+  expect_exit "without a display" 1 5 || return 1
   grep -qi display "$work/viewer.err" ||
     fail "no word about the display on stderr: \"$(head -c 200 "$work/viewer.err")\"" || return 1
   reason="ended in $((SECONDS - started)) s with status $viewer_status: $(head -n 1 "$work/viewer.err")"
@@ -171,7 +164,8 @@ case_no_display() {
 # manager's side with WM_DELETE_WINDOW.
 case_window_and_close() {
   local id counts centre sky grey
-  use_flat_map 200
+  # Every sample at one height: a flat plane whose every pixel has one grey.
+  flat_map 200
   start_and_answer Escape || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window titled \"$title\" after No" || return 1
   check_title "$id" || return 1

@@ -55,15 +55,8 @@ remove_package() {
     [ ! -e "$path" ] || { echo "FAIL: $path is left after the removal" >&2; return 1; }
   done
 }
-gio_pid=
 finish() {
-  local status=$? pid
-  # What the menu entry started stays in gio's session.
-  if [ -n "$gio_pid" ]; then
-    for pid in $(pgrep -s "$gio_pid"); do
-      kill "$pid" 2>/dev/null || true
-    done
-  fi
+  local status=$?
   end_viewer_session
   remove_package || status=1
   rm -rf "$scratch"
@@ -144,7 +137,7 @@ check_viewer_run() {
   for _ in $(seq 100); do running "$pid" || break; sleep 0.1; done
   ! running "$pid" || die "$name: the viewer still runs after Escape"
   # A zombie is ended; one whose parent has gone waits for the machine's init.
-  left=$(ps -o pid=,stat=,args= -s "$session" | awk '$2 !~ /^Z/' | tr '\n' ';')
+  left=$(viewer_leftovers "$session")
   [ -z "$left" ] || die "$name: processes left behind: $left"
   echo "PASS $name: $counts, in $dir"
 }
@@ -158,7 +151,7 @@ wait_viewer_exit 5 && [ "$viewer_status" -eq 0 ] || die "launcher_sample: exit s
 # A folder with the user's own map: the launcher starts the viewer there.
 own_dir=$(mktemp -d "$scratch/own.XXXXXX")
 mkdir "$own_dir/Data"
-head -c 1048576 /dev/zero | tr '\0' "\\$(printf '%03o' $flat_height)" >"$own_dir/Data/Terrain.raw"
+flat_map "$flat_height" "$own_dir/Data/Terrain.raw"
 start_viewer "$own_dir"
 check_viewer_run launcher_own_map flat "$viewer_pid" "$viewer_pid" "$own_dir"
 wait_viewer_exit 5 && [ "$viewer_status" -eq 0 ] || die "launcher_own_map: exit status ${viewer_status:-none}, expected 0"
@@ -169,6 +162,8 @@ wait_viewer_exit 5 && [ "$viewer_status" -eq 0 ] || die "launcher_own_map: exit 
 (cd "$own_dir" && exec setsid gio launch "$desktop_entry") >"$own_dir/gio.out" 2>"$own_dir/gio.err" &
 gio_pid=$!
 track_pid "$gio_pid"
+# What the menu entry started stays in gio's session.
+viewer_sessions+=("$gio_pid")
 menu_pid=
 for _ in $(seq 100); do
   menu_pid=$(pgrep -o -s "$gio_pid" -x Zemt) && break

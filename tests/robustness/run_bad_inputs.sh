@@ -27,14 +27,9 @@ set -uo pipefail
 
 begin_viewer_cases "bad inputs" "$@"
 
-black_terrain() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
 lit_terrain() { [ "$(count_of terrain "$1")" -ge 50000 ]; }
 thinner_terrain() { [ "$(count_of terrain "$1")" -lt $((before * 3 / 4)) ]; }
 lit_without_readout() { lit_terrain "$1" && [ "$(count_of white "$1")" -eq 0 ]; }
-
-flat_map() {
-  head -c "${2:-$map_bytes}" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$work/Data/$3"
-}
 
 # Boxes with this caption seen so far (each shown box is a new window).
 count_boxes() {
@@ -52,7 +47,7 @@ case_directory_map() {
   start_windowed || return 1
   answer_box Error Return || fail "no \"Error\" box for a directory" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window after the \"Error\" box" || return 1
-  counts=$(wait_picture "$id" black black_terrain) || fail "not a black terrain with the readout: $counts" || return 1
+  counts=$(wait_picture "$id" black black_with_readout) || fail "not a black terrain with the readout: $counts" || return 1
   [ "$(count_boxes Error)" -eq 0 ] || fail "a second \"Error\" box" || return 1
   press_in "$id" Escape || fail "the window never got the focus" || return 1
   expect_exit "after Escape" || return 1
@@ -61,7 +56,7 @@ case_directory_map() {
 
 case_huge_map() {
   local id counts
-  flat_map 200 $((10 * map_bytes)) Terrain.raw
+  flat_map 200 "$work/Data/Terrain.raw" $((10 * map_bytes))
   start_windowed || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
   counts=$(wait_picture "$id" lit lit_terrain) || fail "no terrain drawn: $counts" || return 1
@@ -73,13 +68,13 @@ case_huge_map() {
 
 case_replaced_map() {
   local first second third counts
-  flat_map 0 "$map_bytes" Terrain.raw
+  flat_map 0
   start_windowed || return 1
   first=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
-  counts=$(wait_picture "$first" flat black_terrain) || fail "the flat map is not black: $counts" || return 1
+  counts=$(wait_picture "$first" flat black_with_readout) || fail "the flat map is not black: $counts" || return 1
 
   # Replaced as an editor saves: a new file renamed over the old one.
-  flat_map 200 "$map_bytes" New.raw
+  flat_map 200 "$work/Data/New.raw"
   mv "$work/Data/New.raw" "$work/Data/Terrain.raw"
   press_in "$first" F1 || fail "the window never got the focus" || return 1
   second=$(wait_new_window "$first") || fail "F1 did not rebuild the window" || return 1
@@ -102,7 +97,7 @@ case_no_fonts() {
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig><cachedir>$work/font-cache</cachedir></fontconfig>
 EOF
-  flat_map 200 "$map_bytes" Terrain.raw
+  flat_map 200
   start_windowed FONTCONFIG_FILE="$config" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window without fonts" || return 1
   counts=$(wait_picture "$id" nofonts lit_without_readout) ||
@@ -115,14 +110,13 @@ EOF
 }
 
 case_dead_display() {
-  local display=1 started=$SECONDS first
+  # Well above the numbers that -displayfd hands the other tests' servers.
+  local display=400 started=$SECONDS first
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
   done
   start_viewer "$work" -u WAYLAND_DISPLAY DISPLAY=":$display"
-  wait_viewer_exit 5 || fail "still running 5 s after start with DISPLAY=:$display" || return 1
-  [ "$viewer_status" -eq 1 ] || fail "exit status $viewer_status, expected 1 (a failure)" || return 1
-  [ -z "$(viewer_leftovers)" ] || fail "processes left behind" || return 1
+  expect_exit "with DISPLAY=:$display" 1 5 || return 1
   first=$(head -n 1 "$work/viewer.err")
   [[ "$first" == *"no display"*":$display"* ]] ||
     fail "the first line on stderr does not name the display :$display: \"$first\"" || return 1
@@ -131,7 +125,7 @@ case_dead_display() {
 
 case_unmapped_keys() {
   local id counts key before wire
-  flat_map 200 "$map_bytes" Terrain.raw
+  flat_map 200
   start_windowed || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window" || return 1
   wait_picture "$id" before lit_terrain >/dev/null || fail "no terrain drawn" || return 1

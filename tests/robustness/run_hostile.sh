@@ -81,12 +81,6 @@ expect_desktop_mode() {
   [ "$(screen_mode)" = "$desktop" ] || fail "$1: the screen stays at $(screen_mode), expected $desktop" || return 1
 }
 
-flat_map() {
-  head -c "$map_bytes" /dev/zero | tr '\0' "\\$(printf '%03o' "$1")" >"$2/Data/Terrain.raw"
-}
-
-black_with_readout() { [ "$(count_of terrain "$1")" -eq 0 ] && [ "$(count_of white "$1")" -ge 30 ]; }
-
 # Starts the viewer in DIR in full screen and waits for the mode switch.
 start_full_screen() {
   local dir=$1
@@ -98,12 +92,13 @@ start_full_screen() {
 
 # Sends a signal and expects the viewer to end within the given seconds.
 signal_and_expect() {
-  local signal=$1 seconds=$2 status=$3 started=$SECONDS
+  local signal=$1 seconds=$2 status=$3 started=$SECONDS left
   kill "-$signal" "$viewer_pid"
   wait_viewer_exit "$seconds" || fail "still running ${seconds} s after SIG$signal" || return 1
   [ "$viewer_status" -eq "$status" ] ||
     fail "SIG$signal: exit status $viewer_status, expected $status" || return 1
-  [ -z "$(viewer_leftovers)" ] || fail "SIG$signal: processes left behind: $(viewer_leftovers)" || return 1
+  left=$(viewer_leftovers)
+  [ -z "$left" ] || fail "SIG$signal: processes left behind: $left" || return 1
   ended_in=$((SECONDS - started))
 }
 
@@ -119,7 +114,7 @@ pending_then_ended() {
 
 close_signal_in_full_screen() {
   add_small_mode || return 1
-  flat_map 200 "$work"
+  flat_map 200
   start_full_screen "$work" || return 1
   wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
   signal_and_expect "$1" "$exit_seconds" "$2" || return 1
@@ -184,7 +179,7 @@ case_kill_at_a_box() {
 
 case_sigchld_ignored() {
   local id size
-  flat_map 200 "$work"
+  flat_map 200
   viewer_wrapper=("${signals_as_usual[@]}" perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die')
   start_viewer "$work"
   viewer_wrapper=("${signals_as_usual[@]}")
@@ -206,8 +201,8 @@ two_viewers() {
   local first second order
   add_small_mode || return 1
   mkdir -p "$work/a/Data" "$work/b/Data"
-  flat_map 200 "$work/a"
-  flat_map 200 "$work/b"
+  flat_map 200 "$work/a/Data/Terrain.raw"
+  flat_map 200 "$work/b/Data/Terrain.raw"
   start_full_screen "$work/a" || return 1
   wait_named "$viewer_title_pattern" >/dev/null || fail "no window of the first viewer" || return 1
   first=$viewer_pid
@@ -270,7 +265,7 @@ term_between_windows() {
 case_term_in_a_rebuild_to_full_screen() {
   local id
   add_small_mode || return 1
-  flat_map 200 "$work"
+  flat_map 200
   start_with_slow_rebuilds "$work" Escape || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window after No" || return 1
   term_between_windows "$id" 0 || return 1
@@ -280,7 +275,7 @@ case_term_in_a_rebuild_to_full_screen() {
 case_term_in_a_rebuild_to_window() {
   local id
   add_small_mode || return 1
-  flat_map 200 "$work"
+  flat_map 200
   start_with_slow_rebuilds "$work" Return || return 1
   wait_mode 640x480 "after Yes" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no full-screen window" || return 1

@@ -70,7 +70,8 @@ presented=$(probe_field frames)
 xdotool keydown --window "$window" Escape 2>/dev/null
 wait_viewer_exit 120 || die "still running 120 s after Escape"
 xdotool keyup Escape 2>/dev/null
-[ -z "$(viewer_leftovers)" ] || die "processes left behind: $(viewer_leftovers)"
+left=$(viewer_leftovers)
+[ -z "$left" ] || die "processes left behind: $left"
 
 summary=$(grep -m1 'ERROR SUMMARY' "$log")
 definite=$(grep -m1 'definitely lost:' "$log")

@@ -149,9 +149,13 @@ size_of() { [ -n "$1" ] && xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:
 # The client area: the window's one child, the X window that GL draws into.
 # Fails while the window has none or more than one, as for a moment after a
 # change.
+children_of() {
+  xwininfo -children -id "$1" 2>/dev/null | awk '/^ +0x/ { print $1 }'
+}
+
 client_of() {
   local children
-  children=$(xwininfo -children -id "$1" 2>/dev/null | awk '/^ +0x/ { print $1 }') || return 1
+  children=$(children_of "$1") || return 1
   [ "$(wc -w <<<"$children")" -eq 1 ] || return 1
   echo "$children"
 }
@@ -175,7 +179,7 @@ settle() {
     sleep 0.2
   done
   fail "window $(size_of "$window") on desktop $(desktop_size) with children" \
-    "$(xwininfo -children -id "$window" 2>/dev/null | awk '/^ +0x/ { print $1 }' | tr '\n' ' ')," \
+    "$(children_of "$window" | tr '\n' ' ')," \
     "expected $1 on $2 with one child"
 }
 
