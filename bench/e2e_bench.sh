@@ -30,10 +30,10 @@ viewer=$build/Zemt
 floor=$build/bench/floor_viewer
 swapProbe=$build/bench/libswap_probe.so
 heapProbe=$build/bench/libheap_probe.so
-title='^Zemt\.exe - Debug v0\.1$'
 measureSeconds=3
 
-. "$repo/tools/xvfb_session.sh"
+. "$repo/scripts/xvfb_session.sh"
+. "$repo/scripts/names.sh"
 trap end_session EXIT
 start_xvfb 640x480x24
 cd "$work"
@@ -62,13 +62,13 @@ wait_swaps() {
 
 answer_start_question() {
   local box
-  box=$(find_window '^Start FullScreen\?$' 10) || { echo "the start question did not appear" >&2; return 1; }
+  box=$(find_window "^$start_question_pattern\$" 10) || { echo "the start question did not appear" >&2; return 1; }
   xdotool key --window "$box" Escape
 }
 
 quit_viewer() {
   local window
-  window=$(find_window "$title" 5) && hold_key "$window" Escape
+  window=$(find_window "$viewer_title_pattern" 5) && hold_key "$window" Escape
   wait "$launched" || true
 }
 
@@ -111,7 +111,7 @@ for run in $(seq "$runs"); do
   sleep 1
   for rebuild in 1 2; do
     before=$(grep -c '^destroy' "$log" || true)
-    hold_key "$(find_window "$title" 5)" F1
+    hold_key "$(find_window "$viewer_title_pattern" 5)" F1
     deadline=$((SECONDS + 20))
     until awk -v n="$((before + 1))" '$1 == "destroy" { d++ } $1 == "swap" && d >= n { found = 1 } END { exit !found }' "$log"; do
       [ $SECONDS -lt $deadline ] || { echo "no frame after F1 (see $log)" >&2; exit 1; }
@@ -156,7 +156,7 @@ for run in $(seq "$runs"); do
   sleep 1
   from=$EPOCHREALTIME; sleep "$measureSeconds"; to=$EPOCHREALTIME
   fills+=("$(rate_between "$log" "$from" "$to")")
-  hold_key "$(find_window "$title" 5)" q
+  hold_key "$(find_window "$viewer_title_pattern" 5)" q
   sleep 1
   from=$EPOCHREALTIME; sleep "$measureSeconds"; to=$EPOCHREALTIME
   wires+=("$(rate_between "$log" "$from" "$to")")

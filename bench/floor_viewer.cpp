@@ -23,11 +23,12 @@
 #include <cstring>
 #include <vector>
 
+#include "terrain/map_format.h"
+
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kMapSize = 1024;
 constexpr int kGridStep = 16;
 
 struct FloorVertex {

@@ -4,7 +4,7 @@
 #
 # The -posix compilers, because GoogleTest needs the posix thread model.
 # Everything is linked statically (libgcc, libstdc++, winpthread), so an .exe
-# needs no DLL beside it. Test programs run through tools/wine_run.sh, with a
+# needs no DLL beside it. Test programs run through tests/harness/wine_run.sh, with a
 # Wine prefix of their own under the build folder.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -25,5 +25,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # One prefix for everything the build runs under Wine; tests that use it
 # hold the resource lock zemt_wine_prefix, since each run ends its server.
 set(ZEMT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-get_filename_component(ZEMT_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_run.sh ABSOLUTE)
+get_filename_component(ZEMT_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../tests/harness/wine_run.sh ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEMT_WINE_RUN} ${ZEMT_WINE_PREFIX})

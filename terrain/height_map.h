@@ -2,8 +2,7 @@
 // loader and its sampler.
 #pragma once
 
-constexpr int kMapSize = 1024;
-constexpr int kMapBytes = kMapSize * kMapSize;
+#include "terrain/map_format.h"
 
 static_assert((kMapSize & (kMapSize - 1)) == 0, "the sampler's wrap is a mask");
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace sdl;
+
 namespace {
 
 SDL_Keysym Keysym(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {

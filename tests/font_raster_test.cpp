@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+using namespace fonts;
+
 namespace {
 
 constexpr int kWidth = 320;

@@ -18,14 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "terrain/map_format.h"
 #include "tests/file_bytes.h"
 
 namespace {
 
+constexpr size_t kMapLength = kMapBytes;
+
 namespace fs = std::filesystem;
 
-constexpr int kSide = 1024;
-constexpr size_t kMapBytes = kSide * kSide;
 // FNV-1a (64-bit) of the whole map: any change to the generator changes it.
 constexpr uint64_t kPinnedChecksum = 0x770595a5ff2790c4u;
 
@@ -86,15 +87,15 @@ protected:
         dir_ = nullptr;
     }
 
-    static int At(int x, int z) { return map_[x + z * kSide]; }
+    static int At(int x, int z) { return map_[x + z * kMapSize]; }
 
     // Mean absolute height difference between column a and column b (rows if byRow).
     static double MeanStep(int a, int b, bool byRow) {
         double sum = 0;
-        for (int i = 0; i < kSide; ++i) {
+        for (int i = 0; i < kMapSize; ++i) {
             sum += byRow ? std::abs(At(i, a) - At(i, b)) : std::abs(At(a, i) - At(b, i));
         }
-        return sum / kSide;
+        return sum / kMapSize;
     }
 
     static TempDir* dir_;
@@ -105,7 +106,7 @@ TempDir* GeneratedMap::dir_ = nullptr;
 std::vector<unsigned char> GeneratedMap::map_;
 
 TEST_F(GeneratedMap, IsExactlyOneMapLongAndLeavesNoTemporaryBehind) {
-    EXPECT_EQ(map_.size(), kMapBytes);
+    EXPECT_EQ(map_.size(), kMapLength);
     EXPECT_EQ(dir_->Entries(), std::vector<std::string>{"Terrain.raw"});
 }
 
@@ -130,9 +131,9 @@ TEST_F(GeneratedMap, SpansTheFullHeightRange) {
 TEST_F(GeneratedMap, WrapsWithoutASeam) {
     for (bool byRow : {false, true}) {
         double interior = 0;
-        for (int i = 0; i + 1 < kSide; ++i) interior += MeanStep(i, i + 1, byRow);
-        interior /= kSide - 1;
-        const double seam = MeanStep(kSide - 1, 0, byRow);
+        for (int i = 0; i + 1 < kMapSize; ++i) interior += MeanStep(i, i + 1, byRow);
+        interior /= kMapSize - 1;
+        const double seam = MeanStep(kMapSize - 1, 0, byRow);
         EXPECT_LT(seam, 2 * interior) << (byRow ? "rows" : "columns");
         EXPECT_GT(seam, interior / 2) << (byRow ? "rows" : "columns");
     }
@@ -170,7 +171,7 @@ TEST(MakeTerrain, LeavesAFileNamedLikeItsTemporaryAlone) {
     const RunResult result = dir.Run(Quoted(dir.path() / "Terrain.raw"));
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
     EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw.tmp"), other);
-    EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw").size(), kMapBytes);
+    EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw").size(), kMapLength);
 }
 
 // A map made at the path while the generator works (its temporary already

@@ -567,7 +567,7 @@ TEST_F(LayerOnX, SecondSignalEndsAnUnresponsiveProgram) {
     for (bool modeSwitched : {false, true}) {
         EXPECT_EXIT(
             {
-                win32_layer::SetDisplayModeChanged(modeSwitched);
+                sdl::SetDisplayModeChanged(modeSwitched);
                 raise(SIGTERM);
                 raise(SIGTERM);
                 _exit(0);

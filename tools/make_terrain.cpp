@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "terrain/map_format.h"
 #include "tools/output_file.h"
 
 namespace {
 
-constexpr int kMapSize = 1024;
-constexpr int kMapBytes = kMapSize * kMapSize;
 constexpr int kFractionBits = 16;
 constexpr int64_t kOne = int64_t{1} << kFractionBits;
 

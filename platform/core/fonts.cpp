@@ -83,8 +83,8 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
     if (!record || !driver::ContextCurrent()) {
         return FALSE;
     }
-    const FontRequest& request = record->deviceContext.selectedFont->request;
-    if (RasterizeFontBitmaps(request, first, count, listBase)) {
+    const fonts::FontRequest& request = record->deviceContext.selectedFont->request;
+    if (fonts::RasterizeFontBitmaps(request, first, count, listBase)) {
         return TRUE;
     }
     // The program does not look at the result: without this line, text would

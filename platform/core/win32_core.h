@@ -41,7 +41,7 @@ struct ClassRecord {
 
 struct FontObject {
     bool inUse;
-    FontRequest request;
+    fonts::FontRequest request;
 };
 
 // Every window owns its device context, as with CS_OWNDC.

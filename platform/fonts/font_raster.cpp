@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+namespace fonts {
 namespace {
 
 constexpr long long kDefaultEmPixels = 12;
@@ -294,3 +295,5 @@ bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned c
     glPopClientAttrib();
     return true;
 }
+
+}  // namespace fonts

@@ -15,6 +15,8 @@
 // Depends on fontconfig, FreeType and OpenGL 1.1.
 #pragma once
 
+namespace fonts {
+
 // What CreateFontA was asked for, kept for the glyph rasteriser.
 struct FontRequest {
     int height;          // < 0: character height in pixels (internal leading excluded); > 0: cell height; 0: a default size
@@ -32,3 +34,5 @@ struct FontRequest {
 // raster position, the glyph's advance as the raster move. Needs a current GL context. Returns false
 // (and makes no lists) when it cannot: no font installed, no match, FreeType failure, listBase 0.
 bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned count, unsigned listBase);
+
+}  // namespace fonts

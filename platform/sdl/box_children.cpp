@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace win32_layer {
+namespace sdl {
 namespace {
 
 pid_t forkingProcess = 0;
@@ -34,4 +34,4 @@ void TieBoxChildren() {
     pthread_atfork(NoteParent, nullptr, TieToParent);
 }
 
-}  // namespace win32_layer
+}  // namespace sdl

@@ -11,9 +11,9 @@
 // Depends on Linux's prctl and POSIX threads (pthread_atfork).
 #pragma once
 
-namespace win32_layer {
+namespace sdl {
 
 // Once, before the first box or window.
 void TieBoxChildren();
 
-}  // namespace win32_layer
+}  // namespace sdl

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace win32_layer;
+using namespace sdl;
 
 constexpr int kPrimaryDisplay = 0;
 
@@ -62,7 +62,7 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
 
 }  // namespace
 
-const SDL_DisplayMode& win32_layer::ChosenMode() {
+const SDL_DisplayMode& sdl::ChosenMode() {
     return chosenMode;
 }
 

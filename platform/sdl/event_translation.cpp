@@ -4,6 +4,7 @@
 // Depends on SDL2's event and key definitions only (no SDL call).
 #include "platform/sdl/event_translation.h"
 
+namespace sdl {
 namespace {
 
 constexpr LPARAM kContextBit = LPARAM{1} << 29;
@@ -217,3 +218,5 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
         return 0;
     }
 }
+
+}  // namespace sdl

@@ -15,6 +15,8 @@
 
 #include "platform/core/driver.h"
 
+namespace sdl {
+
 // What the translation remembers of a window between its events.
 struct WindowTrack {
     bool minimized;
@@ -38,3 +40,5 @@ bool TranslateKeyEvent(const SDL_KeyboardEvent& event, TranslatedMessage& messag
 // message).
 int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
                          TranslatedMessage (&messages)[kMaxMessagesPerEvent]);
+
+}  // namespace sdl

@@ -18,7 +18,7 @@
 
 namespace driver {
 
-using namespace win32_layer;
+using namespace sdl;
 
 constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
 

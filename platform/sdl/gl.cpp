@@ -12,7 +12,7 @@
 // Depends on SDL2 and its OpenGL support.
 #include "platform/sdl/sdl_driver.h"
 
-void win32_layer::ApplyGlAttributes() {
+void sdl::ApplyGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -27,7 +27,7 @@ void win32_layer::ApplyGlAttributes() {
 
 namespace {
 
-using namespace win32_layer;
+using namespace sdl;
 
 // Creating a context makes it current in SDL; this puts the caller's current
 // context back at the end of its scope.

@@ -15,13 +15,13 @@ struct driver::Window {
     bool inUse;
     SDL_Window* sdlWindow;
     Uint32 sdlId;
-    WindowTrack track;
+    sdl::WindowTrack track;
     // The first context made for the window, to read back what SDL granted;
     // the next CreateContext hands it out.
     SDL_GLContext spareContext;
 };
 
-namespace win32_layer {
+namespace sdl {
 
 // Video: whether SDL's video subsystem is up on a real display, as
 // driver::StartVideo brings it up on first use.
@@ -48,4 +48,4 @@ void ApplyGlAttributes();
 // Cursor: applies the last ShowCursor state to SDL once video is up.
 void ApplyCursorVisibility();
 
-}  // namespace win32_layer
+}  // namespace sdl

@@ -14,7 +14,7 @@
 #include "platform/sdl/sdl_driver.h"
 #include "platform/sdl/x11_desktop_mode.h"
 
-namespace win32_layer {
+namespace sdl {
 namespace {
 
 constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -150,4 +150,4 @@ void SetWindowsOpen(bool open) {
     windowsOpen = open ? 1 : 0;
 }
 
-}  // namespace win32_layer
+}  // namespace sdl

@@ -21,9 +21,9 @@
 // Depends on POSIX signals and threads, and on x11_desktop_mode.
 #pragma once
 
-namespace win32_layer {
+namespace sdl {
 
 // Installs the handlers and starts the watcher; once, when video is up.
 void WatchSignals();
 
-}  // namespace win32_layer
+}  // namespace sdl

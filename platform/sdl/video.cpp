@@ -25,7 +25,7 @@
 #include "platform/sdl/sdl_driver.h"
 #include "platform/sdl/signal_watcher.h"
 
-namespace win32_layer {
+namespace sdl {
 namespace {
 
 enum class VideoState { kUntried, kReady, kAbsent };
@@ -87,10 +87,10 @@ bool VideoReady() {
     return videoState == VideoState::kReady;
 }
 
-}  // namespace win32_layer
+}  // namespace sdl
 
 bool driver::StartVideo() {
-    using namespace win32_layer;
+    using namespace sdl;
     if (videoState != VideoState::kUntried) {
         return videoState == VideoState::kReady;
     }

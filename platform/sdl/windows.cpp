@@ -6,7 +6,7 @@
 // Depends on SDL2.
 #include "platform/sdl/sdl_driver.h"
 
-namespace win32_layer {
+namespace sdl {
 namespace {
 
 driver::Window windows[kMaxWindows];
@@ -28,11 +28,11 @@ void ApplyCursorVisibility() {
     }
 }
 
-}  // namespace win32_layer
+}  // namespace sdl
 
 namespace driver {
 
-using namespace win32_layer;
+using namespace sdl;
 
 Window* CreateWindow(const WindowRequest& request) {
     Window* window = FreeSlot(windows);

@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-namespace win32_layer {
+namespace sdl {
 namespace {
 
 constexpr int kMaxOutputs = 8;
@@ -294,4 +294,4 @@ void RestoreDesktopMode() {
     XSetErrorHandler(previous);
 }
 
-}  // namespace win32_layer
+}  // namespace sdl

@@ -15,7 +15,7 @@
 // Depends on Xlib and XRandR.
 #pragma once
 
-namespace win32_layer {
+namespace sdl {
 
 // Records the desktop's mode before the display is switched to width x
 // height; true when that switch moves the display away from it.
@@ -25,4 +25,4 @@ bool RememberDesktopMode(int width, int height);
 // any thread, and a no-op when nothing was recorded.
 void RestoreDesktopMode();
 
-}  // namespace win32_layer
+}  // namespace sdl

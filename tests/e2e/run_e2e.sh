@@ -23,8 +23,8 @@ image_stats=$(realpath "$4")
 output_dir=$(realpath "$5")
 shift 5
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 # Only the private X servers: never a desktop the run was started from.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -34,7 +34,6 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # tests on the twin check for leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-readonly title='Zemt.exe - Debug v0.1'
 # The processes this script starts end with it even when it is killed
 # outright (CTest's time-out), through the parent-death signal.
 viewer_wrapper=(setpriv --pdeathsig TERM)
@@ -90,7 +89,7 @@ fullscreen_state() {
 check_title() {
   local name
   name=$(xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')
-  [ "$name" = "$title" ] || fail "window title \"$name\", expected \"$title\""
+  [ "$name" = "$viewer_title" ] || fail "window title \"$name\", expected \"$viewer_title\""
 }
 
 # The windowed mode: a 640 x 480 client area inside a frame: the window
@@ -145,7 +144,7 @@ use_sample_map() { cp "$sample_map" "$work/Data/Terrain.raw"; }
 # Starts the viewer and answers its start question with a key.
 start_and_answer() {
   start_viewer "$work"
-  expect_box 'Start FullScreen\?' "$1" || return 1
+  expect_box "$start_question_pattern" "$1" || return 1
 }
 
 case_no_display() {
@@ -167,7 +166,7 @@ case_window_and_close() {
   # Every sample at one height: a flat plane whose every pixel has one grey.
   flat_map 200
   start_and_answer Escape || return 1
-  id=$(wait_named "$viewer_title_pattern") || fail "no window titled \"$title\" after No" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window titled \"$viewer_title\" after No" || return 1
   check_title "$id" || return 1
   check_windowed "$id" || return 1
   counts=$(wait_picture "$id" flat terrain_at_least 50000) || fail "too little terrain: $counts" || return 1

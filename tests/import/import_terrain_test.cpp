@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "terrain/map_format.h"
 #include "tests/file_bytes.h"
 #include "tests/import/map_statistics.h"
 
 namespace {
 
+constexpr size_t kMapLength = kMapBytes;
+
 namespace fs = std::filesystem;
 
-constexpr int kSide = 1024;
-constexpr size_t kMapBytes = kSide * kSide;
 const fs::path kFixtures = IMPORT_FIXTURES;
 
 struct ToolRun {
@@ -99,7 +100,7 @@ struct FormatCase {
 // Every reader path gives the map of the same land: olinda, as GDAL resamples it.
 TEST(ImportTerrain, EachFormatGivesTheReferenceMapWithTheFullRange) {
     const std::vector<float> reference = ReadFloats(kFixtures / "ref_olinda.f32");
-    ASSERT_EQ(reference.size(), kMapBytes);
+    ASSERT_EQ(reference.size(), kMapLength);
     const FormatCase cases[] = {
         {"olinda.tif", "111 x 111 samples (Float32)"},
         {"olinda.asc", "111 x 111 samples"},
@@ -121,7 +122,7 @@ TEST(ImportTerrain, EachFormatGivesTheReferenceMapWithTheFullRange) {
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
         const std::vector<unsigned char> bytes = ReadBytes(map);
-        ASSERT_EQ(bytes.size(), kMapBytes);
+        ASSERT_EQ(bytes.size(), kMapLength);
         EXPECT_EQ(*std::min_element(bytes.begin(), bytes.end()), 0);
         EXPECT_EQ(*std::max_element(bytes.begin(), bytes.end()), 255);
         // The synthetic 3601 tile is olinda on a degree at 36.5 N: its ground
@@ -137,7 +138,7 @@ TEST(ImportTerrain, EachFormatGivesTheReferenceMapWithTheFullRange) {
 // and then matches a true reprojection; a square of samples would not.
 TEST(ImportTerrain, GeographicDataIsCroppedSquareOnTheGround) {
     const std::vector<float> reference = ReadFloats(kFixtures / "ref_elev.f32");
-    ASSERT_EQ(reference.size(), kMapBytes);
+    ASSERT_EQ(reference.size(), kMapLength);
     Scratch scratch;
     const fs::path map = scratch.path() / "Terrain.raw";
     const ToolRun run = scratch.Import("elev.tif " + Quoted(map));
@@ -146,7 +147,7 @@ TEST(ImportTerrain, GeographicDataIsCroppedSquareOnTheGround) {
               std::string::npos)
         << run.out;
     const std::vector<unsigned char> bytes = ReadBytes(map);
-    ASSERT_EQ(bytes.size(), kMapBytes);
+    ASSERT_EQ(bytes.size(), kMapLength);
     // Where the reference has land, so must the map; voids are the lowest height.
     std::vector<float> land = reference;
     for (size_t i = 0; i < land.size(); ++i) {
@@ -169,7 +170,7 @@ TEST(ImportTerrain, VoidsLeaveNoSpikes) {
     EXPECT_EQ(holes.out.find(" 0 samples filled"), std::string::npos) << holes.out;
     EXPECT_NE(holes.out.find(", 0 left at the lowest height"), std::string::npos) << holes.out;
     const std::vector<unsigned char> filled = ReadBytes(map);
-    ASSERT_EQ(filled.size(), kMapBytes);
+    ASSERT_EQ(filled.size(), kMapLength);
     EXPECT_GE(Correlation(filled, reference), 0.98);
     EXPECT_LT(RmsLevels(filled, reference), 8.0);
 
@@ -206,8 +207,8 @@ TEST(ImportTerrain, FixedRangeClampsAndSaysHowMany) {
     ASSERT_EQ(spacious.exitCode, 0) << spacious.err;
     EXPECT_EQ(spacious.out.find("clamped"), std::string::npos) << spacious.out;
     const std::vector<unsigned char> a = ReadBytes(full), b = ReadBytes(half), c = ReadBytes(wide);
-    ASSERT_EQ(b.size(), kMapBytes);
-    for (size_t i = 0; i < kMapBytes; i += 997) {
+    ASSERT_EQ(b.size(), kMapLength);
+    for (size_t i = 0; i < kMapLength; i += 997) {
         const double metres = -0.767895 + a[i] * (87.7102 + 0.767895) / 255;
         EXPECT_NEAR(b[i], std::clamp(metres / 40 * 255, 0.0, 255.0), 2.5) << i;
         EXPECT_NEAR(c[i], (metres + 100) / 300 * 255, 1.5) << i;
@@ -247,7 +248,7 @@ TEST(ImportTerrain, WritesDataTerrainRawAndReplacesOnlyWithForce) {
     ASSERT_EQ(std::system((run + Quoted(input) + " >/dev/null").c_str()), 0);
     EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"Data", "Data/Terrain.raw"}));
     const fs::path map = scratch.path() / "Data" / "Terrain.raw";
-    const std::vector<unsigned char> mine(kMapBytes, 7);
+    const std::vector<unsigned char> mine(kMapLength, 7);
     WriteBytes(map, mine);
     const ToolRun refused = scratch.Import("olinda.tif " + Quoted(map));
     EXPECT_EQ(refused.exitCode, 1);
@@ -309,7 +310,7 @@ TEST(ImportTerrain, SouthUpDataIsFlippedNorthUp) {
     const ToolRun run = scratch.Import("south_up.vrt " + Quoted(southUp));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<unsigned char> expected = ReadBytes(northUp);
-    ASSERT_EQ(expected.size(), kMapBytes);
+    ASSERT_EQ(expected.size(), kMapLength);
     EXPECT_TRUE(ReadBytes(southUp) == expected);
 }
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/gdal_reader.h"
-#include "tools/import_options.h"
+#include "tools/import_terrain/gdal_reader.h"
+#include "tools/import_terrain/import_options.h"
 #include "tools/output_file.h"
-#include "tools/raw16_reader.h"
-#include "tools/stb_reader.h"
-#include "tools/terrain_import.h"
+#include "tools/import_terrain/raw16_reader.h"
+#include "tools/import_terrain/stb_reader.h"
+#include "tools/import_terrain/terrain_import.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ skip() {
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
 installed zemt && skip "zemt is installed on this machine already; remove it to run this check"
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 readonly zemt=/usr/bin/zemt
 readonly desktop_entry=/usr/share/applications/zemt.desktop
@@ -120,7 +120,7 @@ wait_picture() {
 # PID is the viewer's, SESSION the session it was started in.
 check_viewer_run() {
   local name=$1 map=$2 pid=$3 session=$4 dir=$5 window counts greys left
-  answer_box 'Start FullScreen\?' Escape || die "$name: no start question"
+  answer_box "$start_question_pattern" Escape || die "$name: no start question"
   window=$(wait_named "$viewer_title_pattern") || die "$name: no viewer window"
   [ "$(viewer_dir "$pid")" = "$dir" ] || die "$name: the viewer runs in $(viewer_dir "$pid"), expected $dir"
   counts=$(wait_picture "$window" "$scratch/$name.ppm" 20000) || die "$name: too little terrain: $counts"

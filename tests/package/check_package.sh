@@ -8,6 +8,8 @@
 set -euo pipefail
 deb=$(realpath "${1:?usage: check_package.sh DEB LICENSE}")
 license=$(realpath "${2:?usage: check_package.sh DEB LICENSE}")
+# shellcheck source=../../scripts/names.sh
+. "$(dirname "$0")/../../scripts/names.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -46,7 +48,7 @@ for path in usr/libexec/zemt/Zemt usr/bin/zemt usr/share/zemt/Data/Terrain.raw \
   usr/share/man/man6/zemt.6.gz usr/share/doc/zemt/copyright usr/share/doc/zemt/changelog.gz; do
   [ -e "$root/$path" ] || fail "/$path is missing"
 done
-[ "$(stat -c %s "$root/usr/share/zemt/Data/Terrain.raw")" -eq 1048576 ] || fail "the sample map is not 1048576 bytes"
+[ "$(stat -c %s "$root/usr/share/zemt/Data/Terrain.raw")" -eq "$map_bytes" ] || fail "the sample map is not $map_bytes bytes"
 for size in 48 128; do
   [ "$(identify -format %wx%h "$root/usr/share/icons/hicolor/${size}x${size}/apps/zemt.png")" = "${size}x${size}" ] ||
     fail "the ${size}x${size} icon has another size"

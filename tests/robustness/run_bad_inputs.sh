@@ -22,8 +22,8 @@
 # kept in OUTPUT_DIR/bad-inputs-failed/NAME.
 set -uo pipefail
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 begin_viewer_cases "bad inputs" "$@"
 
@@ -38,7 +38,7 @@ count_boxes() {
 
 start_windowed() {
   start_viewer "$work" "$@"
-  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  answer_box "$start_question_pattern" Escape || fail "no start question" || return 1
 }
 
 case_directory_map() {

@@ -45,8 +45,8 @@
 # kept in OUTPUT_DIR/hostile-runs-failed/NAME.
 set -uo pipefail
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 [ $# -ge 4 ] || { echo "usage: $0 ZEMT IMAGE_STATS OUTPUT_DIR PROBE [CASE...]" >&2; exit 2; }
 probe=$(realpath "$4")
@@ -86,7 +86,7 @@ start_full_screen() {
   local dir=$1
   shift
   start_viewer "$dir" "$@"
-  answer_box 'Start FullScreen\?' Return || fail "no start question" || return 1
+  answer_box "$start_question_pattern" Return || fail "no start question" || return 1
   wait_mode 640x480 "after Yes" || return 1
 }
 
@@ -151,7 +151,7 @@ case_fifo_map() {
   local id counts
   mkfifo "$work/Data/Terrain.raw"
   start_viewer "$work"
-  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  answer_box "$start_question_pattern" Escape || fail "no start question" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window: the viewer hangs on the FIFO" || return 1
   counts=$(wait_picture "$id" fifo black_with_readout) || fail "not a flat black map with the readout: $counts" || return 1
   [ -z "$(viewable_windows '^Error$')" ] || fail "an \"Error\" box for a FIFO" || return 1
@@ -162,15 +162,15 @@ case_fifo_map() {
 
 case_term_at_start_box() {
   start_viewer "$work"
-  wait_named 'Start FullScreen\?' >/dev/null || fail "no start question" || return 1
+  wait_named "$start_question_pattern" >/dev/null || fail "no start question" || return 1
   signal_and_expect TERM "$end_seconds" 143 || return 1
-  [ -z "$(viewable_windows 'Start FullScreen\?')" ] || fail "the start question outlived the viewer" || return 1
+  [ -z "$(viewable_windows "$start_question_pattern")" ] || fail "the start question outlived the viewer" || return 1
   reason="ended by SIGTERM (status 143) in ${ended_in} s, its box with it"
 }
 
 case_kill_at_a_box() {
   start_viewer "$work"
-  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  answer_box "$start_question_pattern" Escape || fail "no start question" || return 1
   wait_named '^Error$' >/dev/null || fail "no \"Error\" box for the missing map" || return 1
   signal_and_expect KILL "$end_seconds" 137 || return 1
   [ -z "$(viewable_windows '^Error$')" ] || fail "the \"Error\" box outlived the viewer" || return 1
@@ -183,9 +183,9 @@ case_sigchld_ignored() {
   viewer_wrapper=("${signals_as_usual[@]}" perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die')
   start_viewer "$work"
   viewer_wrapper=("${signals_as_usual[@]}")
-  answer_box 'Start FullScreen\?' Escape || fail "no start question" || return 1
+  answer_box "$start_question_pattern" Escape || fail "no start question" || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no window after No" || return 1
-  [ -z "$(viewable_windows 'Start FullScreen\?')" ] || fail "a second start question" || return 1
+  [ -z "$(viewable_windows "$start_question_pattern")" ] || fail "a second start question" || return 1
   [ -z "$(pgrep -s "$viewer_pid" zenity)" ] || fail "a zenity copy of the box" || return 1
   [ "$(screen_mode)" = "$desktop" ] || fail "No switched the screen to $(screen_mode)" || return 1
   size=$(xwininfo -id "$id" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
@@ -208,7 +208,7 @@ two_viewers() {
   first=$viewer_pid
   start_viewer "$work/b"
   second=$viewer_pid
-  answer_box 'Start FullScreen\?' Return || fail "no start question of the second viewer" || return 1
+  answer_box "$start_question_pattern" Return || fail "no start question of the second viewer" || return 1
   sleep 1
   running "$first" && running "$second" || fail "a viewer ended early" || return 1
   for order in "$@"; do
@@ -246,7 +246,7 @@ start_with_slow_rebuilds() {
   report=$1/probe
   start_viewer "$1" LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report" ZEMT_PROBE_WINDOW_DELAY_MS=3000 \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-  answer_box 'Start FullScreen\?' "$2" || fail "no start question" || return 1
+  answer_box "$start_question_pattern" "$2" || fail "no start question" || return 1
 }
 
 # F1 in the window ID, then SIGTERM once the old window is gone and the new

@@ -28,8 +28,8 @@ frames=$5
 rss_tolerance=${6:-16384}
 readonly steady_growth_kib=4096
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zemt-soak.XXXXXX")
 report=$work/probe
@@ -66,7 +66,7 @@ mkdir "$work/Data"
 start_xvfb 640x480x24 || die "Xvfb did not start"
 started=$SECONDS
 start_viewer "$work" LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report"
-answer_box 'Start FullScreen\?' Return || die "no start question"
+answer_box "$start_question_pattern" Return || die "no start question"
 window=$(wait_named "$viewer_title_pattern") || die "no viewer window"
 # The first window, once it has drawn for a while: lazily made driver state
 # (shaders, glyph caches) belongs to the baseline.

@@ -20,8 +20,8 @@ suppressions=$(realpath "$4")
 rebuilds=$5
 frames=$6
 
-# shellcheck source=../viewer_session.sh
-. "$(dirname "$0")/../viewer_session.sh"
+# shellcheck source=../harness/viewer_session.sh
+. "$(dirname "$0")/../harness/viewer_session.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zemt-valgrind.XXXXXX")
 log=${7:-$work/valgrind.log}
@@ -45,7 +45,7 @@ viewer_wrapper=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --show-leak-kinds=definite --errors-for-leak-kinds=definite
   --suppressions="$suppressions" --num-callers=30 --log-file="$log")
 start_viewer "$work" LP_NUM_THREADS=0 LD_PRELOAD="$probe" ZEMT_PROBE_REPORT="$report"
-answer_box 'Start FullScreen\?' Return 60 || die "no start question"
+answer_box "$start_question_pattern" Return 60 || die "no start question"
 window=$(wait_named "$viewer_title_pattern" 120) || die "no viewer window"
 wait_focus "$window" || die "the window never got the focus"
 

@@ -12,7 +12,7 @@
 #       folder, a window with the terrain of its own Data/Terrain.raw.
 #
 # Wine runs in PREFIX (made on first use, with the 1024x768 virtual desktop
-# of tools/wine_env.sh). Every process started here is ended on the way out,
+# of tests/harness/wine_env.sh). Every process started here is ended on the way out,
 # on success and failure: the viewer by pid, Wine's by `wineserver -k` for
 # this prefix only, then Xvfb by pid.
 #
@@ -33,9 +33,10 @@ set -euo pipefail
 # A failure inside $(...) ends the script too.
 shopt -s inherit_errexit
 
-tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-. "$tools/wine_env.sh"
-. "$tools/xvfb_session.sh"
+harness=$(cd "$(dirname "$0")/../harness" && pwd)
+. "$harness/wine_env.sh"
+. "$harness/../../scripts/xvfb_session.sh"
+. "$harness/../../scripts/names.sh"
 
 package=
 if [ "${1:-}" = --package ]; then
@@ -90,7 +91,7 @@ expect_exit() {
   wait "$viewer_pid" || status=$?
   viewer_pid=
   [ "$status" -eq 0 ] || fail "exit status $status, expected 0: $1"
-  [ -z "$(xdotool search --name '^Zemt\.exe - Debug v0\.1$' 2>/dev/null)" ] ||
+  [ -z "$(xdotool search --name "$viewer_title_pattern" 2>/dev/null)" ] ||
     fail "a viewer window is left after: $1"
 }
 
@@ -137,11 +138,11 @@ answer() {
 viewer_window() {
   local deadline=$((SECONDS + 20)) id
   while [ $SECONDS -lt "$deadline" ]; do
-    id=$(xdotool search --name '^Zemt\.exe - Debug v0\.1$' 2>/dev/null | head -n 1) || true
+    id=$(xdotool search --name "$viewer_title_pattern" 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
-  fail "no window titled \"Zemt.exe - Debug v0.1\""
+  fail "no window titled \"$viewer_title\""
 }
 
 size_of() { [ -n "$1" ] && xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
@@ -230,14 +231,14 @@ if [ -n "$package" ]; then
   step "the zip: unpacked, started from its folder"
   cmake -E chdir "$scratch" cmake -E tar xf "$package"
   folder=$(dirname "$(find "$scratch" -name Zemt.exe | head -n 1)")
-  [ -f "$folder/Zemt.exe" ] && [ "$(stat -c %s "$folder/Data/Terrain.raw")" -eq 1048576 ] ||
+  [ -f "$folder/Zemt.exe" ] && [ "$(stat -c %s "$folder/Data/Terrain.raw")" -eq "$map_bytes" ] ||
     fail "the zip holds no Zemt.exe with a 1 MiB Data/Terrain.raw beside it"
   (cd "$folder" && wine import_terrain.exe --help) </dev/null >"$scratch/import_help" 2>&1 ||
     fail "the zip's import_terrain.exe does not run"
   grep -q '^usage: import_terrain' "$scratch/import_help" || fail "the zip's import_terrain.exe gives no usage"
   start_viewer "$folder"
   box_contents 'Start FullScreen?' >/dev/null
-  answer '^Start FullScreen\?$' n
+  answer "^$start_question_pattern\$" n
   client=$(settle 648x507 1024x768)
   shoot "$client" package
   expect_frames package 0.2
@@ -255,7 +256,7 @@ write_terrain "$run"
 start_viewer "$run"
 expect_box 'Start FullScreen?' 'icon' "text: Would You Like To Run In Fullscreen Mode? ( it's ugly... )" \
   'button: &Yes' 'button: &No'
-answer '^Start FullScreen\?$' n
+answer "^$start_question_pattern\$" n
 # 648x507: 640x480 and the frame of WS_OVERLAPPEDWINDOW with WS_EX_WINDOWEDGE.
 client=$(settle 648x507 1024x768)
 shoot "$client" windowed
@@ -311,7 +312,7 @@ expect_exit "Escape"
 step "run 2: Yes at the start question switches the display to 640x480"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-answer '^Start FullScreen\?$' Return
+answer "^$start_question_pattern\$" Return
 client=$(settle 640x480 640x480)
 shoot "$client" started-fullscreen
 expect_frames started-fullscreen 0.2
@@ -322,7 +323,7 @@ expect_exit "Escape in full screen"
 step "run 3: Escape at the start question is Wine's IDCANCEL, which is not No"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-answer '^Start FullScreen\?$' Escape
+answer "^$start_question_pattern\$" Escape
 client=$(settle 640x480 640x480)
 hold Escape
 expect_exit "Escape after IDCANCEL"
@@ -331,7 +332,7 @@ step "run 4: a missing height file is reported, the viewer runs on, closing ends
 rm "$run/Data/Terrain.raw"
 start_viewer "$run"
 box_contents 'Start FullScreen?' >/dev/null
-answer '^Start FullScreen\?$' n
+answer "^$start_question_pattern\$" n
 expect_box 'Error' "text: Height map couldn't be found" 'button: OK'
 answer '^Error$' Return
 client=$(settle 648x507 1024x768)

@@ -1,5 +1,5 @@
 # Sourced by the scripts that run the real viewer on a private X server
-# (tools/xvfb_session.sh, sourced here, starts and ends the server).
+# (scripts/xvfb_session.sh, sourced here, starts and ends the server).
 #   end_on_exit NAME DIR  on exit ends the viewer's session, the X server and
 #                    every tracked pid, and removes DIR; a signal ends the
 #                    script with "NAME: interrupted"
@@ -51,12 +51,11 @@
 # viewer_wrapper (an array, empty unless set) is a command that runs the
 # viewer, such as valgrind.
 
-# shellcheck source=../tools/xvfb_session.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/xvfb_session.sh"
+# shellcheck source=../../scripts/xvfb_session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb_session.sh"
+# shellcheck source=../../scripts/names.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/names.sh"
 
-readonly viewer_title_pattern='^Zemt\.exe - Debug v0\.1$'
-# The height file's size.
-readonly map_bytes=1048576
 # Seconds given to a window or box to appear, and to the viewer to end.
 readonly appear_seconds=15
 readonly exit_seconds=10

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/elevation_grid.h"
+#include "tools/import_terrain/elevation_grid.h"
 
 // Whether the name says 16-bit raw: a .raw or .r16 extension.
 bool HasRaw16Name(const std::string& path);

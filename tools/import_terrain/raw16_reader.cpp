@@ -1,4 +1,4 @@
-#include "tools/raw16_reader.h"
+#include "tools/import_terrain/raw16_reader.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/progress.h"
+#include "tools/import_terrain/progress.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/stb_reader.h"
+#include "tools/import_terrain/stb_reader.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -20,7 +20,7 @@ if [ "$purpose" = test ]; then
     googletest libgtest-dev libbenchmark-dev
     x11-apps openbox
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
-    clang libclang-rt-14-dev valgrind
+    clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
     gdal-bin

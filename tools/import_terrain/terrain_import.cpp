@@ -1,4 +1,4 @@
-#include "tools/terrain_import.h"
+#include "tools/import_terrain/terrain_import.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/import_options.h"
+#include "tools/import_terrain/import_options.h"
 
 #include <cerrno>
 #include <cmath>

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "tools/elevation_grid.h"
+#include "terrain/map_format.h"
+#include "tools/import_terrain/elevation_grid.h"
 
-constexpr int kImportSide = 1024;
 // Voids that onion-peel filling closes within this many passes (samples of
 // the output) are filled; larger ones are left whole.
 constexpr int kFillDistance = 64;

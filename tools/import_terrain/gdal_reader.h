@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tools/elevation_grid.h"
-#include "tools/progress.h"
+#include "tools/import_terrain/elevation_grid.h"
+#include "tools/import_terrain/progress.h"
 
 bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progress,
                   std::string& error);

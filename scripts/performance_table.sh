@@ -4,7 +4,7 @@
 # the headless figures (Google Benchmark, Mesa llvmpipe through EGL, 640 x
 # 480), then the end-to-end ones (the real viewer on a private Xvfb, timed by
 # the preloaded probes) and the heap count of the steady state.
-#   tools/performance_table.sh [RUNS]     RUNS: end-to-end runs (default 5)
+#   scripts/performance_table.sh [RUNS]     RUNS: end-to-end runs (default 5)
 # Takes about five minutes on an idle 4-core machine. Raw results are kept
 # in build-bench/performance/.
 set -euo pipefail

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install_packages.sh run
+scripts/install_packages.sh run
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target Zemt make_terrain import_terrain
 
@@ -22,5 +22,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 echo "No display: running the viewer on a private Xvfb"
-tools/screenshot.sh build/screenshot.png
+scripts/screenshot.sh build/screenshot.png
 echo "Screenshot saved to build/screenshot.png"

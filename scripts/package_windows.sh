@@ -10,7 +10,8 @@
 # same bytes. The folder also holds README.txt and the licence, LICENSE.txt.
 # Prints the zip's path.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")" && pwd)
+scripts=$(cd "$(dirname "$0")" && pwd)
+. "$scripts/names.sh"
 build=$(realpath "${1:?usage: package_windows.sh BUILD_DIR [MAKE_TERRAIN]}")
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -24,16 +25,16 @@ trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/$name/Data"
 cp "$build/Zemt.exe" "$staging/$name/"
 cp "$build/tools/import_terrain.exe" "$staging/$name/"
-cp "$tools/../packaging/windows/README.txt" "$staging/$name/README.txt"
-cp "$tools/../LICENSE" "$staging/$name/LICENSE.txt"
+cp "$scripts/../packaging/windows/README.txt" "$staging/$name/README.txt"
+cp "$scripts/../LICENSE" "$staging/$name/LICENSE.txt"
 if [ -n "${2:-}" ]; then
   "$2" "$staging/$name/Data/Terrain.raw"
 else
-  "$tools/wine_run.sh" "$build/wine-prefix" "$build/tools/make_terrain.exe" \
+  "$scripts/../tests/harness/wine_run.sh" "$build/wine-prefix" "$build/tools/make_terrain.exe" \
     "$staging/$name/Data/Terrain.raw"
 fi
-[ "$(stat -c %s "$staging/$name/Data/Terrain.raw")" -eq 1048576 ] ||
-  { echo "package_windows.sh: the height map is not 1048576 bytes" >&2; exit 1; }
+[ "$(stat -c %s "$staging/$name/Data/Terrain.raw")" -eq "$map_bytes" ] ||
+  { echo "package_windows.sh: the height map is not $map_bytes bytes" >&2; exit 1; }
 
 rm -f "$zip"
 (cd "$staging" && cmake -E tar cf "$zip" --format=zip "$name/Zemt.exe" "$name/import_terrain.exe" \

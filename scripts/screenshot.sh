@@ -4,15 +4,16 @@
 # path and ends the viewer with Escape. Run from the repository root.
 set -euo pipefail
 out=${1:?usage: screenshot.sh OUTPUT.png}
-. tools/xvfb_session.sh
+. scripts/xvfb_session.sh
+. scripts/names.sh
 trap end_session EXIT
 
 start_xvfb 1024x768x24
 build/Zemt &
 track_pid $!
-box=$(find_window '^Start FullScreen\?$' 10) || { echo "the start question did not appear" >&2; exit 1; }
+box=$(find_window "^$start_question_pattern\$" 10) || { echo "the start question did not appear" >&2; exit 1; }
 xdotool key --window "$box" Escape 2>/dev/null
-window=$(find_window '^Zemt\.exe - Debug v0\.1$' 10) || { echo "the viewer window did not appear" >&2; exit 1; }
+window=$(find_window "$viewer_title_pattern" 10) || { echo "the viewer window did not appear" >&2; exit 1; }
 sleep 2
 import -window "$window" "$out"
 hold_key "$window" Escape 2>/dev/null

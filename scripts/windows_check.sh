@@ -30,7 +30,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --no-tests=error --output-on-failure
-zip=$(tools/package_windows.sh "$build" ${MAKE_TERRAIN:+"$MAKE_TERRAIN"})
+zip=$(scripts/package_windows.sh "$build" ${MAKE_TERRAIN:+"$MAKE_TERRAIN"})
 bash tests/wine/end_to_end.sh --package "$zip" "$build/tests/wine/message_box_text.exe" \
   "$build/wine-prefix"
 echo "Windows build checked in $((SECONDS - started)) s; the zip is $zip"

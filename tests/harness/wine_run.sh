@@ -7,9 +7,9 @@
 # the program's output, never hold the caller's pipes open (CTest would wait
 # for them). Everything started here is ended before the script returns.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")" && pwd)
-. "$tools/wine_env.sh"
-. "$tools/xvfb_session.sh"
+harness=$(cd "$(dirname "$0")" && pwd)
+. "$harness/wine_env.sh"
+. "$harness/../../scripts/xvfb_session.sh"
 
 wine_use_prefix "${1:?usage: wine_run.sh PREFIX PROGRAM [ARGUMENTS...]}"
 shift

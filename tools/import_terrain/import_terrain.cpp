@@ -7,15 +7,15 @@
 #include <string>
 #include <system_error>
 
-#include "tools/import_options.h"
+#include "tools/import_terrain/import_options.h"
 #include "tools/output_file.h"
-#include "tools/progress.h"
-#include "tools/raw16_reader.h"
-#include "tools/terrain_import.h"
+#include "tools/import_terrain/progress.h"
+#include "tools/import_terrain/raw16_reader.h"
+#include "tools/import_terrain/terrain_import.h"
 #ifdef ZEMT_WITH_GDAL
-#include "tools/gdal_reader.h"
+#include "tools/import_terrain/gdal_reader.h"
 #else
-#include "tools/stb_reader.h"
+#include "tools/import_terrain/stb_reader.h"
 #endif
 
 namespace {
@@ -77,8 +77,8 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
     if (grid.groundKnown && metres && step > 0) {
         // Grid units: one per sample across, one per step up; the viewer scales
         // all three axes alike, so the relief shows stretched by their ratio.
-        const double across = window.width * grid.sampleWidth / kImportSide;
-        const double down = window.height * grid.sampleHeight / kImportSide;
+        const double across = window.width * grid.sampleWidth / kMapSize;
+        const double down = window.height * grid.sampleHeight / kMapSize;
         const double stepMetres = step * grid.metresPerHeightUnit;
         std::printf("  scale: one sample is %s m across, so the viewer shows the relief %s times "
                     "exaggerated\n",
@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
     }
     const SourceWindow window = ChooseWindow(grid, options.stretch);
     progress.Update("resampling", 0);
-    std::vector<float> heights = Resample(grid, window, kImportSide);
+    std::vector<float> heights = Resample(grid, window, kMapSize);
     progress.Update("filling voids", 0);
-    const FillCount voids = FillVoids(heights, kImportSide, kFillDistance);
+    const FillCount voids = FillVoids(heights, kMapSize, kFillDistance);
     const Quantised levels = Quantise(heights, options.fixedRange, options.low, options.high);
     progress.Finish();
     if (!levels.valid) return Fail(options.input + " has no valid height (every sample is a void)");

@@ -1,4 +1,4 @@
-#include "tools/gdal_reader.h"
+#include "tools/import_terrain/gdal_reader.h"
 
 #include <gdal.h>
 #include <ogr_srs_api.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/elevation_grid.h"
+#include "tools/import_terrain/elevation_grid.h"
 
 // Whether the file starts as a PNG or a binary PGM does.
 bool IsPngOrPgm(const std::string& path);
