@@ -110,9 +110,9 @@ bool OpenSurface(bool fullscreen, Surface& surface) {
     // The viewer's window client sits below its 4-pixel border and 19-pixel caption.
     const int x = fullscreen ? 0 : 4;
     const int y = fullscreen ? 0 : 23;
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
-                         (fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN
-                                     : SDL_WINDOW_RESIZABLE);
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+        (fullscreen ? SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
     surface.window = SDL_CreateWindow("Zemt floor", x, y, kWidth, kHeight, flags);
     if (!surface.window) {
         return false;
@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Uint32 runMilliseconds = static_cast<Uint32>(std::atof(argv[3]) * 1000.0);
-    SDL_Window* window = SDL_CreateWindow("Zemt floor", 0, 0, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("Zemt floor", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "floor_viewer: %s\n", SDL_GetError());

@@ -84,9 +84,7 @@ void DrawFloorFrame() {
 
 // Frames in either render mode; the floor draws its lines with the same
 // polygon mode the viewer's wireframe sets.
-void ApplyFloorMode(int mode) {
-    glPolygonMode(GL_FRONT_AND_BACK, mode == 1 ? GL_LINE : GL_FILL);
-}
+void ApplyFloorMode(int mode) { glPolygonMode(GL_FRONT_AND_BACK, mode == 1 ? GL_LINE : GL_FILL); }
 
 void BM_ClearFinish(benchmark::State& state) {
     for (auto _ : state) {
@@ -302,7 +300,8 @@ std::vector<unsigned char> ReadFrame() {
 // Pixels whose red differs by more than a few levels. Mesa's own output
 // moves by that much from frame to frame (a few hundred pixels, in the
 // dark, clamped shades), with the same commands.
-long CountDiffering(const std::vector<unsigned char>& left, const std::vector<unsigned char>& right) {
+long CountDiffering(const std::vector<unsigned char>& left,
+                    const std::vector<unsigned char>& right) {
     long differing = 0;
     for (std::size_t i = 0; i < left.size(); i += 4) {
         differing += std::abs(left[i] - right[i]) > 8;

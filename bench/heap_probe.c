@@ -58,9 +58,7 @@ static void Lock(void) {
     }
 }
 
-static void Unlock(void) {
-    __atomic_clear(&tableLock, __ATOMIC_RELEASE);
-}
+static void Unlock(void) { __atomic_clear(&tableLock, __ATOMIC_RELEASE); }
 
 static void Record(size_t size) {
     if (!counting || insideProbe) {
@@ -152,9 +150,7 @@ void* pvalloc(size_t size) {
     return __libc_pvalloc(size);
 }
 
-static void WriteText(int file, const char* text) {
-    (void)!write(file, text, strlen(text));
-}
+static void WriteText(int file, const char* text) { (void)!write(file, text, strlen(text)); }
 
 static void WriteFrame(int file, void* address) {
     Dl_info info;

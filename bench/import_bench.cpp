@@ -26,7 +26,8 @@ const std::string kOutput = IMPORT_BENCH_OUTPUT;
 // Runs a program with its output discarded; ends the run on a failure.
 void RunProcess(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -54,16 +55,22 @@ void Translate(const std::string& input) {
 }
 
 void BM_ImportAgainstGdalTranslate(benchmark::State& state, const char* input) {
-    RunAgainstFloor(state, [input] { Translate(input); }, [input] { Import(input); });
+    RunAgainstFloor(
+        state, [input] { Translate(input); }, [input] { Import(input); });
 }
 BENCHMARK_CAPTURE(BM_ImportAgainstGdalTranslate, srtm_3601, "N36W085.hgt")
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportAgainstGdalTranslate, geotiff_111, "olinda.tif")
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ToolStartAgainstEmptyProcess(benchmark::State& state) {
-    RunAgainstFloor(state, [] { RunProcess({"/bin/true"}); },
-                    [] { RunProcess({IMPORT_TERRAIN_PATH, "--help"}); });
+    RunAgainstFloor(
+        state, [] { RunProcess({"/bin/true"}); },
+        [] {
+            RunProcess({IMPORT_TERRAIN_PATH, "--help"});
+        });
 }
 BENCHMARK(BM_ToolStartAgainstEmptyProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 

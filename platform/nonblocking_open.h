@@ -11,9 +11,7 @@
 #include <cstdio>
 
 #ifdef _WIN32
-inline std::FILE* OpenForReading(const char* path) {
-    return std::fopen(path, "rb");
-}
+inline std::FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
 #else
 // As fopen(path, "rb"): the stream, or null with errno set.
 std::FILE* OpenForReading(const char* path);

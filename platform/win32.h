@@ -49,9 +49,9 @@ typedef void* LPVOID;
 
 // Handles are distinct pointer types, so that mixing them up does not compile.
 #define ZEMT_DECLARE_HANDLE(name) \
-    struct name##__ {              \
-        int unused;                \
-    };                             \
+    struct name##__ {             \
+        int unused;               \
+    };                            \
     typedef struct name##__* name
 ZEMT_DECLARE_HANDLE(HWND);
 ZEMT_DECLARE_HANDLE(HDC);
@@ -370,8 +370,8 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // Windows and classes.
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);

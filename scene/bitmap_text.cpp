@@ -26,9 +26,7 @@ void BuildTextFont() {
     DeleteObject(font);
 }
 
-void FreeTextFont() {
-    glDeleteLists(fontListBase, kGlyphCount);
-}
+void FreeTextFont() { glDeleteLists(fontListBase, kGlyphCount); }
 
 void PrintText(const char* format, ...) {
     if (!format) {

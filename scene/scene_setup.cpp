@@ -23,8 +23,7 @@ void ResizeScene(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 0.1f,
-                   500.0);
+    gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 0.1f, 500.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

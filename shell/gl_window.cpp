@@ -112,11 +112,10 @@ bool OpenGlWindow(const char* title, int width, int height, int bits, bool fulls
     }
     AdjustWindowRectEx(&windowRect, style, FALSE, exStyle);
 
-    mainWindow = CreateWindowExA(exStyle, kClassName, title,
-                                 style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                 windowRect.right - windowRect.left,
-                                 windowRect.bottom - windowRect.top, NULL, NULL, appInstance,
-                                 NULL);
+    mainWindow =
+        CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                        windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
+                        NULL, NULL, appInstance, NULL);
     if (!mainWindow) {
         return AbandonBringUp("Window Creation Error.");
     }

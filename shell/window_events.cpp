@@ -22,9 +22,7 @@ LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, L
             return 0;
         }
         break;
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
+    case WM_CLOSE: PostQuitMessage(0); return 0;
     case WM_KEYDOWN:
         // A key code past the table is ignored rather than written out of bounds.
         if (wParam < kKeyCount) {
@@ -36,11 +34,8 @@ LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, L
             keyDown[wParam] = false;
         }
         return 0;
-    case WM_SIZE:
-        ResizeScene(LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    default:
-        break;
+    case WM_SIZE: ResizeScene(LOWORD(lParam), HIWORD(lParam)); return 0;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -70,7 +70,7 @@ int LitTerrainPixels() {
 }
 
 class BadInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetViewerState();
         // Windowed, so that F1 goes to full screen and back.
@@ -113,9 +113,7 @@ struct FileCase {
     std::vector<std::string> messages;
 };
 
-void PrintTo(const FileCase& file, std::ostream* stream) {
-    *stream << file.name;
-}
+void PrintTo(const FileCase& file, std::ostream* stream) { *stream << file.name; }
 
 std::vector<unsigned char> WriteHeights(const ScratchDirectory& scratch, std::size_t count) {
     const std::vector<unsigned char> bytes = Heights(count);

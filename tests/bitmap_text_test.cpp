@@ -20,7 +20,7 @@ struct Drawn {
 };
 
 class BitmapTextTest : public GlSceneTest {
-protected:
+  protected:
     void SetUp() override {
         GlSceneTest::SetUp();
         if (HasFatalFailure()) {
@@ -96,9 +96,7 @@ struct FormatCase {
     const char* text;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* stream) {
-    *stream << c.value;
-}
+void PrintTo(const FormatCase& c, std::ostream* stream) { *stream << c.value; }
 
 class PrintFormatTest : public BitmapTextTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -115,13 +113,15 @@ TEST_P(PrintFormatTest, RunsOneListPerCharacterOfTheFormattedText) {
 }
 
 // The number is right-aligned in four columns; more digits widen it.
-INSTANTIATE_TEST_SUITE_P(
-    Readouts, PrintFormatTest,
-    ::testing::Values(FormatCase{"Zero", 0.0, "fps:    0"}, FormatCase{"Sixty", 60.0, "fps:   60"},
-                      FormatCase{"FourDigits", 1234.0, "fps: 1234"},
-                      FormatCase{"FiveDigits", 12345.0, "fps: 12345"},
-                      FormatCase{"SixDigits", 123456.0, "fps: 123456"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readouts, PrintFormatTest,
+                         ::testing::Values(FormatCase{"Zero", 0.0, "fps:    0"},
+                                           FormatCase{"Sixty", 60.0, "fps:   60"},
+                                           FormatCase{"FourDigits", 1234.0, "fps: 1234"},
+                                           FormatCase{"FiveDigits", 12345.0, "fps: 12345"},
+                                           FormatCase{"SixDigits", 123456.0, "fps: 123456"}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return info.param.name;
+                         });
 
 class PrintLengthTest : public BitmapTextTest, public ::testing::WithParamInterface<int> {};
 
@@ -193,8 +193,9 @@ TEST_F(BitmapTextTest, GlyphListsAreBuiltFromTheWindowsFontAndFreedAlone) {
     ASSERT_NE(base, 0u);
     const std::vector<twin::Call> uses = twin::CallsTo("wglUseFontBitmapsA");
     ASSERT_EQ(uses.size(), 1u);
-    EXPECT_EQ(uses[0].args, (std::vector<std::string>{twin::CallsTo("SelectObject").at(0).args.at(0),
-                                                      "32", "96", std::to_string(base)}));
+    EXPECT_EQ(uses[0].args,
+              (std::vector<std::string>{twin::CallsTo("SelectObject").at(0).args.at(0), "32", "96",
+                                        std::to_string(base)}));
     // Each glyph moves the raster by its advance; the text by their sum.
     GLfloat advances = 0;
     for (char c : std::string("fps:   60")) {

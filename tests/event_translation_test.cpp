@@ -17,9 +17,7 @@ SDL_Keysym Keysym(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE
     return keysym;
 }
 
-SDL_Keysym Key(SDL_Keycode sym) {
-    return Keysym(sym, SDL_SCANCODE_UNKNOWN);
-}
+SDL_Keysym Key(SDL_Keycode sym) { return Keysym(sym, SDL_SCANCODE_UNKNOWN); }
 
 struct KeyCase {
     const char* name;
@@ -134,8 +132,7 @@ TEST(VirtualKeyRange, EveryKeyFitsTheKeyTable) {
     EXPECT_GT(delivered, 150);
 }
 
-SDL_KeyboardEvent KeyEvent(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-                           Uint8 repeat = 0) {
+SDL_KeyboardEvent KeyEvent(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_KeyboardEvent event{};
     event.type = type;
     event.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -172,13 +169,16 @@ const KeyMessageCase kKeyMessageCases[] = {
     {"ShiftedQ", KeyEvent(SDL_KEYDOWN, SDLK_q, KMOD_LSHIFT), {WM_KEYDOWN, 'Q', 1}},
     {"ControlQ", KeyEvent(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL), {WM_KEYDOWN, 'Q', 1}},
     {"F10Pressed", KeyEvent(SDL_KEYDOWN, SDLK_F10), {WM_SYSKEYDOWN, 0x79, 1}},
-    {"F10Released", KeyEvent(SDL_KEYUP, SDLK_F10),
-     {WM_SYSKEYUP, 0x79, 1 | kPrevious | kReleased}},
-    {"AltPressed", KeyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), {WM_SYSKEYDOWN, 0x12, 1 | kContext}},
-    {"AltReleased", KeyEvent(SDL_KEYUP, SDLK_LALT),
+    {"F10Released", KeyEvent(SDL_KEYUP, SDLK_F10), {WM_SYSKEYUP, 0x79, 1 | kPrevious | kReleased}},
+    {"AltPressed",
+     KeyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT),
+     {WM_SYSKEYDOWN, 0x12, 1 | kContext}},
+    {"AltReleased",
+     KeyEvent(SDL_KEYUP, SDLK_LALT),
      {WM_SYSKEYUP, 0x12, 1 | kContext | kPrevious | kReleased}},
     {"AltF4", KeyEvent(SDL_KEYDOWN, SDLK_F4, KMOD_LALT), {WM_SYSKEYDOWN, 0x73, 1 | kContext}},
-    {"AltUpReleased", KeyEvent(SDL_KEYUP, SDLK_UP, KMOD_RALT),
+    {"AltUpReleased",
+     KeyEvent(SDL_KEYUP, SDLK_UP, KMOD_RALT),
      {WM_SYSKEYUP, 0x26, 1 | kContext | kPrevious | kReleased}},
     {"AltGrQ", KeyEvent(SDL_KEYDOWN, SDLK_q, KMOD_LCTRL | KMOD_RALT), {WM_KEYDOWN, 'Q', 1}},
 };
@@ -207,12 +207,9 @@ struct Step {
 
 constexpr WPARAM kMinimizedFlag = WPARAM{1} << 16;
 
-LPARAM Size(int width, int height) {
-    return static_cast<LPARAM>((height << 16) | width);
-}
+LPARAM Size(int width, int height) { return static_cast<LPARAM>((height << 16) | width); }
 
-std::vector<TranslatedMessage> Run(WindowTrack& track, SDL_WindowEventID id, int data1,
-                                   int data2) {
+std::vector<TranslatedMessage> Run(WindowTrack& track, SDL_WindowEventID id, int data1, int data2) {
     SDL_WindowEvent event{};
     event.type = SDL_WINDOWEVENT;
     event.event = static_cast<Uint8>(id);
@@ -254,11 +251,15 @@ TEST(WindowEvents, ResizeReportsTheNewClientSize) {
 // is what makes the viewer stop drawing; restoring undoes both.
 TEST(WindowEvents, MinimiseAndRestore) {
     ExpectSequence({
-        {SDL_WINDOWEVENT_MINIMIZED, 0, 0,
+        {SDL_WINDOWEVENT_MINIMIZED,
+         0,
+         0,
          {{WM_SIZE, SIZE_MINIMIZED, Size(0, 0)}, {WM_ACTIVATE, WA_INACTIVE | kMinimizedFlag, 0}}},
         {SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, {{WM_ACTIVATE, WA_INACTIVE | kMinimizedFlag, 0}}},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0, {}},
-        {SDL_WINDOWEVENT_RESTORED, 0, 0,
+        {SDL_WINDOWEVENT_RESTORED,
+         0,
+         0,
          {{WM_SIZE, SIZE_RESTORED, Size(640, 480)}, {WM_ACTIVATE, WA_ACTIVE, 0}}},
         {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, {{WM_ACTIVATE, WA_ACTIVE, 0}}},
         {SDL_WINDOWEVENT_RESTORED, 0, 0, {}},
@@ -267,10 +268,14 @@ TEST(WindowEvents, MinimiseAndRestore) {
 
 TEST(WindowEvents, SizeChangeWhileMinimisedShowsOnRestore) {
     ExpectSequence({
-        {SDL_WINDOWEVENT_MINIMIZED, 0, 0,
+        {SDL_WINDOWEVENT_MINIMIZED,
+         0,
+         0,
          {{WM_SIZE, SIZE_MINIMIZED, Size(0, 0)}, {WM_ACTIVATE, WA_INACTIVE | kMinimizedFlag, 0}}},
         {SDL_WINDOWEVENT_SIZE_CHANGED, 320, 200, {}},
-        {SDL_WINDOWEVENT_RESTORED, 0, 0,
+        {SDL_WINDOWEVENT_RESTORED,
+         0,
+         0,
          {{WM_SIZE, SIZE_RESTORED, Size(320, 200)}, {WM_ACTIVATE, WA_ACTIVE, 0}}},
     });
 }

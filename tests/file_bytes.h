@@ -28,6 +28,4 @@ inline std::vector<float> ReadFloats(const std::filesystem::path& path) {
     return values;
 }
 
-inline std::string Quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
+inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

@@ -58,7 +58,7 @@ struct Drawn {
 };
 
 class FontRasterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         context = CreateHeadlessGl(kWidth, kHeight);
         ASSERT_NE(context, nullptr);
@@ -206,7 +206,8 @@ TEST_F(FontRasterTest, ItalicLeansToTheRight) {
         const Drawn italic = Build(Request(face, -28, 400, true), "l");
         EXPECT_NEAR(MeanColumnOfRow(upright, upright.top - 1), MeanColumnOfRow(upright, 1), 0.6)
             << face;
-        EXPECT_GT(MeanColumnOfRow(italic, italic.top - 1), MeanColumnOfRow(italic, 1) + 2.0) << face;
+        EXPECT_GT(MeanColumnOfRow(italic, italic.top - 1), MeanColumnOfRow(italic, 1) + 2.0)
+            << face;
     }
 }
 
@@ -230,7 +231,7 @@ TEST_F(FontRasterTest, PositiveHeightIsTheCellAndNegativeTheEm) {
         int emPixels;
     };
     const Case cases[] = {
-        {"DejaVu Sans", 14, 12}, {"DejaVu Sans", 28, 24}, {"DejaVu Sans", 0, 12},
+        {"DejaVu Sans", 14, 12},     {"DejaVu Sans", 28, 24},     {"DejaVu Sans", 0, 12},
         {"Liberation Sans", 14, 13}, {"Liberation Sans", 28, 25},
     };
     for (const Case& c : cases) {
@@ -268,8 +269,9 @@ TEST_F(FontRasterTest, DegenerateRangesMakeNothing) {
         {kCount, UINT_MAX - 10, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RasterizeFontBitmaps(Request("DejaVu Sans", -14, 700), kFirst, c.count, c.listBase),
-                  c.result)
+        EXPECT_EQ(
+            RasterizeFontBitmaps(Request("DejaVu Sans", -14, 700), kFirst, c.count, c.listBase),
+            c.result)
             << "count " << c.count << " base " << c.listBase;
         for (GLuint list = 1; list < 4 * kCount; ++list) {
             ASSERT_FALSE(glIsList(list)) << "count " << c.count << " base " << c.listBase;
@@ -321,7 +323,7 @@ TEST_F(FontRasterTest, LeavesTheCallersStateAsItFoundIt) {
 
 // Sets an environment variable for one scope, then puts back what was there.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, const std::string& value) : name(name) {
         const char* old = std::getenv(name);
         hadOld = old != nullptr;
@@ -338,7 +340,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name;
     bool hadOld = false;
     std::string oldValue;

@@ -26,9 +26,7 @@ bool IsTopGrey(const unsigned char* p) {
     return std::abs(p[0] - kTopGrey) <= 1 && p[1] == p[0] && p[2] == p[0];
 }
 
-bool IsBlack(const unsigned char* p) {
-    return !IsLit(p);
-}
+bool IsBlack(const unsigned char* p) { return !IsLit(p); }
 
 struct WindowPoint {
     double x;
@@ -130,7 +128,7 @@ OutlineCounts CountAgainstOutline(const Frame& frame, float scale, const PixelRe
 }
 
 class FrameCompositionTest : public GlSceneTest {
-protected:
+  protected:
     void SetUpScene(unsigned char height, int width = 640, int heightPixels = 480) {
         if (width != 640 || heightPixels != 480) {
             ASSERT_NO_FATAL_FAILURE(OpenWindow(width, heightPixels));
@@ -227,9 +225,7 @@ struct ReadoutCase {
     const char* text;
 };
 
-void PrintTo(const ReadoutCase& c, std::ostream* stream) {
-    *stream << c.fps;
-}
+void PrintTo(const ReadoutCase& c, std::ostream* stream) { *stream << c.fps; }
 
 class ReadoutTextTest : public FrameCompositionTest,
                         public ::testing::WithParamInterface<ReadoutCase> {};
@@ -244,13 +240,14 @@ TEST_P(ReadoutTextTest, ShowsTheMeasuredRateRoundedInFourColumns) {
     EXPECT_EQ(WhiteDifferences(frame, reference, PixelRect{0, 0, frame.width, frame.height}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, ReadoutTextTest,
-    ::testing::Values(ReadoutCase{"Sixty", 60.0f, "fps:   60"},
-                      ReadoutCase{"Rounded", 59.6f, "fps:   60"},
-                      ReadoutCase{"FiveDigits", 12345.0f, "fps: 12345"},
-                      ReadoutCase{"Infinite", INFINITY, "fps:  inf"}),
-    [](const ::testing::TestParamInfo<ReadoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rates, ReadoutTextTest,
+                         ::testing::Values(ReadoutCase{"Sixty", 60.0f, "fps:   60"},
+                                           ReadoutCase{"Rounded", 59.6f, "fps:   60"},
+                                           ReadoutCase{"FiveDigits", 12345.0f, "fps: 12345"},
+                                           ReadoutCase{"Infinite", INFINITY, "fps:  inf"}),
+                         [](const ::testing::TestParamInfo<ReadoutCase>& info) {
+                             return info.param.name;
+                         });
 
 struct AspectCase {
     const char* name;
@@ -259,9 +256,7 @@ struct AspectCase {
     bool readoutShown;  // tan 22.5 degrees x aspect must reach 0.51
 };
 
-void PrintTo(const AspectCase& c, std::ostream* stream) {
-    *stream << c.width << "x" << c.height;
-}
+void PrintTo(const AspectCase& c, std::ostream* stream) { *stream << c.width << "x" << c.height; }
 
 class ReadoutAspectTest : public FrameCompositionTest,
                           public ::testing::WithParamInterface<AspectCase> {};
@@ -282,14 +277,17 @@ TEST_P(ReadoutAspectTest, ReadoutNeedsAnAspectOfAbout1Point2312) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ReadoutAspectTest,
-    ::testing::Values(AspectCase{"Window", 640, 480, true}, AspectCase{"JustWide", 620, 500, true},
-                      AspectCase{"JustNarrow", 610, 500, false},
-                      AspectCase{"Square", 480, 480, false}),
-    [](const ::testing::TestParamInfo<AspectCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadoutAspectTest,
+                         ::testing::Values(AspectCase{"Window", 640, 480, true},
+                                           AspectCase{"JustWide", 620, 500, true},
+                                           AspectCase{"JustNarrow", 610, 500, false},
+                                           AspectCase{"Square", 480, 480, false}),
+                         [](const ::testing::TestParamInfo<AspectCase>& info) {
+                             return info.param.name;
+                         });
 
-class TerrainScaleTest : public FrameCompositionTest, public ::testing::WithParamInterface<float> {};
+class TerrainScaleTest : public FrameCompositionTest,
+                         public ::testing::WithParamInterface<float> {};
 
 TEST_P(TerrainScaleTest, FlatTopMapFillsItsProjectedOutlineWithItsGrey) {
     const float scale = GetParam();
@@ -346,8 +344,9 @@ TEST_F(FrameCompositionTest, WireframeDrawsFarFewerPixelsAndTheSameReadout) {
     EXPECT_GT(wireCounts.insideBlack, wireCounts.inside / 5);
     EXPECT_EQ(wireCounts.insideOther, 0);
     EXPECT_EQ(wireCounts.outsideLit, 0);
-    EXPECT_EQ(WhiteDifferences(wireframe, readout, PixelRect{0, 0, wireframe.width, wireframe.height}),
-              0);
+    EXPECT_EQ(
+        WhiteDifferences(wireframe, readout, PixelRect{0, 0, wireframe.width, wireframe.height}),
+        0);
 }
 
 TEST_F(FrameCompositionTest, FrameLeavesTexturingOffAndTheReadoutModelview) {

@@ -27,9 +27,7 @@ constexpr int kScriptEnd = static_cast<int>(headless::kScriptEndCode);
 // default step: 0.001 x speedFactor.
 constexpr double kDefaultStepChange = 0.001 * 16667.0 / (1e6 / 60.0);
 
-WPARAM Pack(unsigned low, unsigned high) {
-    return static_cast<WPARAM>(low | (high << 16));
-}
+WPARAM Pack(unsigned low, unsigned high) { return static_cast<WPARAM>(low | (high << 16)); }
 
 using twin::Text;
 
@@ -53,7 +51,7 @@ std::vector<unsigned char> ReadFrame() {
 // the start of the pass is gone by its end, or by the time its context is
 // released (Escape, F1).
 class PassTrace {
-public:
+  public:
     void Start() {
         twin::OnCall("PeekMessageA", [this] { EndPass(); });
         twin::OnCall("wglMakeCurrent", [this] {
@@ -69,7 +67,7 @@ public:
         return letters_;
     }
 
-private:
+  private:
     static bool MarkerGone() {
         if (!twin::ContextCurrent()) {
             return false;
@@ -129,7 +127,7 @@ void ExpectNothingHeld() {
 }
 
 class FrameLoopTest : public FlatTerrainTest {
-protected:
+  protected:
     void SetUp() override {
         FlatTerrainTest::SetUp();
         trace.Start();
@@ -151,9 +149,7 @@ struct StartAnswer {
     bool fullscreen;
 };
 
-void PrintTo(const StartAnswer& answer, std::ostream* stream) {
-    *stream << answer.name;
-}
+void PrintTo(const StartAnswer& answer, std::ostream* stream) { *stream << answer.name; }
 
 class StartQuestionTest : public FrameLoopTest,
                           public ::testing::WithParamInterface<StartAnswer> {};
@@ -332,9 +328,7 @@ struct Hold {
     double tolerance;
 };
 
-void PrintTo(const Hold& hold, std::ostream* stream) {
-    *stream << hold.name;
-}
+void PrintTo(const Hold& hold, std::ostream* stream) { *stream << hold.name; }
 
 class HoldTest : public FrameLoopTest, public ::testing::WithParamInterface<Hold> {};
 
@@ -454,15 +448,15 @@ TEST_F(FrameLoopTest, F1RebuildsInTheOtherModeKeepingScaleRenderModeAndTimer) {
         ASSERT_TRUE(twin::NewestWindow(&window));
         EXPECT_EQ(window.style,
                   static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-        EXPECT_EQ(twin::CallNames({"DefWindowProcA", "LoadIconA", "LoadCursorA"}, mark),
-                  Concat({{"SwapBuffers", "ChangeDisplaySettingsA", "ShowCursor"},
-                          kReleases,
-                          {"GetModuleHandleA", "RegisterClassA", "AdjustWindowRectEx",
-                           "CreateWindowExA", "GetDC", "ChoosePixelFormat", "SetPixelFormat",
-                           "wglCreateContext", "wglMakeCurrent", "ShowWindow",
-                           "SetForegroundWindow", "SetFocus"},
-                          kSceneSetUp,
-                          {"QueryPerformanceCounter", "PeekMessageA"}}));
+        EXPECT_EQ(
+            twin::CallNames({"DefWindowProcA", "LoadIconA", "LoadCursorA"}, mark),
+            Concat({{"SwapBuffers", "ChangeDisplaySettingsA", "ShowCursor"},
+                    kReleases,
+                    {"GetModuleHandleA", "RegisterClassA", "AdjustWindowRectEx", "CreateWindowExA",
+                     "GetDC", "ChoosePixelFormat", "SetPixelFormat", "wglCreateContext",
+                     "wglMakeCurrent", "ShowWindow", "SetForegroundWindow", "SetFocus"},
+                    kSceneSetUp,
+                    {"QueryPerformanceCounter", "PeekMessageA"}}));
     });
     headless::ScriptMessage(WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001u));
 
@@ -542,19 +536,22 @@ struct FailedRebuild {
     bool classLeftRegistered;
 };
 
-void PrintTo(const FailedRebuild& rebuild, std::ostream* stream) {
-    *stream << rebuild.name;
-}
+void PrintTo(const FailedRebuild& rebuild, std::ostream* stream) { *stream << rebuild.name; }
 
 class FailedRebuildTest : public FrameLoopTest,
                           public ::testing::WithParamInterface<FailedRebuild> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedRebuildTest,
-    ::testing::Values(FailedRebuild{"WindowCreation", "CreateWindowExA", 1, {IDNO},
-                                    "Window Creation Error.", false},
-                      FailedRebuild{"ModeRefusedThenWindowRefused", "ChangeDisplaySettingsA", 0,
-                                    {IDNO, IDNO}, "Program Will Now Close.", true}),
+    ::testing::Values(
+        FailedRebuild{
+            "WindowCreation", "CreateWindowExA", 1, {IDNO}, "Window Creation Error.", false},
+        FailedRebuild{"ModeRefusedThenWindowRefused",
+                      "ChangeDisplaySettingsA",
+                      0,
+                      {IDNO, IDNO},
+                      "Program Will Now Close.",
+                      true}),
     [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
 
 TEST_P(FailedRebuildTest, EndsTheProgramAtOnceWithTheFailureStatus) {
@@ -655,8 +652,7 @@ TEST_F(FrameLoopTest, RefusedModeAtStartAnsweredNoEndsBeforeTheLoop) {
 
 // ---- A failed bring-up at start -------------------------------------------
 
-class FailedStartTest : public FrameLoopTest,
-                        public ::testing::WithParamInterface<const char*> {};
+class FailedStartTest : public FrameLoopTest, public ::testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailedStartTest,
                          ::testing::Values("RegisterClassA", "CreateWindowExA", "GetDC",

@@ -21,10 +21,10 @@ static_assert(std::is_same_v<decltype(FrameTimer::lastCount), std::int64_t>);
 static_assert(std::is_same_v<decltype(FrameTimer::speedFactor), float>);
 static_assert(std::is_standard_layout_v<FrameTimer> && !std::is_polymorphic_v<FrameTimer>);
 static_assert(offsetof(FrameTimer, targetFps) < offsetof(FrameTimer, fps) &&
-              offsetof(FrameTimer, fps) < offsetof(FrameTimer, frequency) &&
-              offsetof(FrameTimer, frequency) < offsetof(FrameTimer, currentCount) &&
-              offsetof(FrameTimer, currentCount) < offsetof(FrameTimer, lastCount) &&
-              offsetof(FrameTimer, lastCount) < offsetof(FrameTimer, speedFactor),
+                  offsetof(FrameTimer, fps) < offsetof(FrameTimer, frequency) &&
+                  offsetof(FrameTimer, frequency) < offsetof(FrameTimer, currentCount) &&
+                  offsetof(FrameTimer, currentCount) < offsetof(FrameTimer, lastCount) &&
+                  offsetof(FrameTimer, lastCount) < offsetof(FrameTimer, speedFactor),
               "fields in their documented order");
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -41,7 +41,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }
 
 class FrameTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetViewerState(); }
     void TearDown() override { ResetViewerState(); }
 
@@ -61,9 +61,7 @@ struct IntervalCase {
     float speedFactor;
 };
 
-void PrintTo(const IntervalCase& c, std::ostream* stream) {
-    *stream << c.name;
-}
+void PrintTo(const IntervalCase& c, std::ostream* stream) { *stream << c.name; }
 
 class FrameTimerIntervalTest : public FrameTimerTest,
                                public ::testing::WithParamInterface<IntervalCase> {};
@@ -88,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"TwoFrames", 1000000, 0, 33333, 30.0003014f, 1.99997997f},
         IntervalCase{"JustUnderOneFrame", 1000000, 0, 16666, 60.0023994f, 0.999960005f},
         IntervalCase{"LongUptime", 1000000, 1000000000000LL, 16667, 59.9987984f, 1.00002003f},
-        IntervalCase{"HugeCounts", 1000000, 4611686018427387904LL, 33333, 30.0003014f,
-                     1.99997997f},
+        IntervalCase{"HugeCounts", 1000000, 4611686018427387904LL, 33333, 30.0003014f, 1.99997997f},
         IntervalCase{"GigahertzCounter", 1000000000, 5, 1234567, 810.000549f, 0.0740740225f},
         IntervalCase{"ZeroInterval", 1000000, 777, 0, kInfinity, 1.0f},
         IntervalCase{"NegativeInterval", 1000000, 20000, -16667, -59.9987984f, 1.0f},

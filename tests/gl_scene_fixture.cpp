@@ -39,9 +39,7 @@ int CountPixelsOutside(const Frame& frame, const PixelRect& rect,
     return count;
 }
 
-bool IsLit(const unsigned char* pixel) {
-    return pixel[0] != 0 || pixel[1] != 0 || pixel[2] != 0;
-}
+bool IsLit(const unsigned char* pixel) { return pixel[0] != 0 || pixel[1] != 0 || pixel[2] != 0; }
 
 bool IsWhite(const unsigned char* pixel) {
     return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;

@@ -45,7 +45,7 @@ bool IsWhite(const unsigned char* pixel);
 std::vector<GLfloat> CaptureFeedback(GLenum type, const std::function<void()>& draw);
 
 class GlSceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -58,7 +58,7 @@ protected:
     int ClientWidth() const { return width_; }
     int ClientHeight() const { return height_; }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     bool classRegistered_ = false;

@@ -39,22 +39,14 @@ struct Mode {
     int outerHeight;
 };
 
-const Mode kWindowed{"Windowed",
-                     false,
-                     WS_EX_APPWINDOW | WS_EX_WINDOWEDGE,
-                     WS_OVERLAPPEDWINDOW,
+const Mode kWindowed{"Windowed", false, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, WS_OVERLAPPEDWINDOW,
                      // Win32's frame: a 4-pixel sizing border and a 19-pixel caption.
-                     kWindowWidth + 8,
-                     kWindowHeight + 27};
+                     kWindowWidth + 8, kWindowHeight + 27};
 const Mode kFullScreen{"FullScreen", true, WS_EX_APPWINDOW, WS_POPUP, kWindowWidth, kWindowHeight};
 
-void PrintTo(const Mode& mode, std::ostream* stream) {
-    *stream << mode.name;
-}
+void PrintTo(const Mode& mode, std::ostream* stream) { *stream << mode.name; }
 
-std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
-    return info.param.name;
-}
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info) { return info.param.name; }
 
 bool OpenViewerWindow(bool fullscreen, int bits = kWindowBits) {
     return OpenGlWindow(kWindowTitle, kWindowWidth, kWindowHeight, bits, fullscreen);
@@ -87,9 +79,7 @@ std::vector<GLfloat> ProjectionMatrix() {
     return matrix;
 }
 
-std::vector<GLfloat> Identity() {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
+std::vector<GLfloat> Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 // Everything but the module instance, which a bring-up that fails before
 // it creates its window keeps.
@@ -122,13 +112,14 @@ TEST_P(GlWindowModeTest, BringUpMakesEveryCallInOrderWithItsValues) {
     std::vector<twin::Call> expected = {
         {"GetModuleHandleA", {"NULL"}},
         {"RegisterClassA",
-         {"OpenGL", Text(CS_HREDRAW | CS_VREDRAW | CS_OWNDC), instance, HandleText(twin::StockIcon()),
-          HandleText(twin::StockCursor()), "NULL", "NULL", "0", "0"}},
+         {"OpenGL", Text(CS_HREDRAW | CS_VREDRAW | CS_OWNDC), instance,
+          HandleText(twin::StockIcon()), HandleText(twin::StockCursor()), "NULL", "NULL", "0",
+          "0"}},
     };
     if (mode.fullscreen) {
         expected.push_back({"ChangeDisplaySettingsA",
-                            {"148", Text(DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT), "640", "480",
-                             "16", Text(CDS_FULLSCREEN)}});
+                            {"148", Text(DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT), "640",
+                             "480", "16", Text(CDS_FULLSCREEN)}});
         expected.push_back({"ShowCursor", {"0"}});
     }
     const std::vector<twin::Call> rest = {
@@ -292,9 +283,9 @@ std::string FailureName(const ::testing::TestParamInfo<std::tuple<BringUpFailure
            (std::get<1>(info.param) ? "FullScreen" : "Windowed");
 }
 
-class BringUpFailureTest
-    : public GlWindowTest,
-      public ::testing::WithParamInterface<std::tuple<BringUpFailure, bool>> {};
+class BringUpFailureTest : public GlWindowTest,
+                           public ::testing::WithParamInterface<std::tuple<BringUpFailure, bool>> {
+};
 
 const std::vector<std::string> kDcReleases = {"ReleaseDC", "DestroyWindow", "UnregisterClassA"};
 
@@ -303,9 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             BringUpFailure{"RegisterClassA", -1, "Failed To Register The Window Class.", false, {}},
-            BringUpFailure{"CreateWindowExA", -1, "Window Creation Error.", true,
-                           {"UnregisterClassA"}},
-            BringUpFailure{"GetDC", -1, "Can't Create A GL Device Context.", true,
+            BringUpFailure{
+                "CreateWindowExA", -1, "Window Creation Error.", true, {"UnregisterClassA"}},
+            BringUpFailure{"GetDC",
+                           -1,
+                           "Can't Create A GL Device Context.",
+                           true,
                            {"DestroyWindow", "UnregisterClassA"}},
             BringUpFailure{"ChoosePixelFormat", -1, "Can't Find A Suitable PixelFormat.", true,
                            kDcReleases},
@@ -325,7 +319,8 @@ TEST_P(BringUpFailureTest, ReleasesWhatWasMadeThenReportsAndReturnsFalse) {
 
     EXPECT_FALSE(OpenViewerWindow(fullscreen));
 
-    const std::vector<std::string> names = twin::CallNames({"LoadIconA", "LoadCursorA", kProcedureCall});
+    const std::vector<std::string> names =
+        twin::CallNames({"LoadIconA", "LoadCursorA", kProcedureCall});
     std::size_t failed = 0;
     while (failed < names.size() && names[failed] != failure.call) {
         ++failed;
@@ -411,8 +406,10 @@ TEST_F(GlWindowTest, RefusedModeAnsweredNoClosesWithOnlyTheClassRegistered) {
     const std::vector<twin::Call> boxes = twin::CallsTo("MessageBoxA");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].args.at(2), "Vaxi GL");
-    EXPECT_EQ(boxes[1], (twin::Call{"MessageBoxA", {"NULL", "Program Will Now Close.", "ERROR",
-                                                    Text(MB_OK | MB_ICONSTOP)}}));
+    EXPECT_EQ(
+        boxes[1],
+        (twin::Call{"MessageBoxA",
+                    {"NULL", "Program Will Now Close.", "ERROR", Text(MB_OK | MB_ICONSTOP)}}));
     EXPECT_EQ(boxes[1].args.at(3), "16");
     EXPECT_EQ(twin::CallNames().back(), "MessageBoxA");
     EXPECT_EQ(twin::CountCalls("CreateWindowExA"), 0);
@@ -482,9 +479,9 @@ void PrintTo(const ReleaseFailure& failure, std::ostream* stream) {
     *stream << failure.call << " fails";
 }
 
-class ReleaseFailureTest
-    : public GlWindowTest,
-      public ::testing::WithParamInterface<std::tuple<ReleaseFailure, bool>> {};
+class ReleaseFailureTest : public GlWindowTest,
+                           public ::testing::WithParamInterface<std::tuple<ReleaseFailure, bool>> {
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Releases, ReleaseFailureTest,
@@ -526,7 +523,8 @@ TEST_P(ReleaseFailureTest, IsReportedAndTheShutdownGoesOn) {
 
     CloseGlWindow();
 
-    EXPECT_EQ(twin::CallNames({kProcedureCall}, mark), Concat(RestoreCallNames(fullscreen), failure.names));
+    EXPECT_EQ(twin::CallNames({kProcedureCall}, mark),
+              Concat(RestoreCallNames(fullscreen), failure.names));
     std::vector<twin::Call> expectedBoxes;
     for (const std::string& text : failure.messages) {
         expectedBoxes.push_back({"MessageBoxA", {"NULL", text, "SHUTDOWN ERROR", "64"}});
@@ -547,9 +545,7 @@ struct EmptyShutdown {
     std::vector<std::string> names;
 };
 
-void PrintTo(const EmptyShutdown& state, std::ostream* stream) {
-    *stream << state.name;
-}
+void PrintTo(const EmptyShutdown& state, std::ostream* stream) { *stream << state.name; }
 
 class EmptyShutdownTest : public GlWindowTest,
                           public ::testing::WithParamInterface<EmptyShutdown> {};

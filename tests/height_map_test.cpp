@@ -33,7 +33,7 @@ twin::Call HeightFileMessage(const char* text) {
 }
 
 class HeightMapTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetViewerState(); }
     void TearDown() override { ResetViewerState(); }
 
@@ -50,9 +50,7 @@ struct FileSizeCase {
     std::size_t fileBytes;
 };
 
-void PrintTo(const FileSizeCase& c, std::ostream* stream) {
-    *stream << c.name;
-}
+void PrintTo(const FileSizeCase& c, std::ostream* stream) { *stream << c.name; }
 
 class HeightFileSizeTest : public HeightMapTest,
                            public ::testing::WithParamInterface<FileSizeCase> {};
@@ -88,15 +86,15 @@ TEST_P(HeightFileSizeTest, FillsTheStartOfTheMapUpToItsSizeAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HeightFileSizeTest,
-    ::testing::Values(FileSizeCase{"FullSize", kMapBytes},
-                      FileSizeCase{"Longer", kMapBytes + 5000},
+    ::testing::Values(FileSizeCase{"FullSize", kMapBytes}, FileSizeCase{"Longer", kMapBytes + 5000},
                       FileSizeCase{"ThousandBytes", 1000}, FileSizeCase{"Empty", 0}),
     [](const ::testing::TestParamInfo<FileSizeCase>& info) { return info.param.name; });
 
 TEST_F(HeightMapTest, MissingFileShowsOneMessageAndLeavesTheBuffer) {
     std::vector<unsigned char> buffer = PatternBuffer();
     LoadHeightFile("Data/Terrain.raw", kMapBytes, buffer.data());
-    EXPECT_EQ(twin::Calls(), std::vector<twin::Call>{HeightFileMessage("Height map couldn't be found")});
+    EXPECT_EQ(twin::Calls(),
+              std::vector<twin::Call>{HeightFileMessage("Height map couldn't be found")});
     EXPECT_EQ(buffer, PatternBuffer());
 }
 
@@ -105,7 +103,8 @@ TEST_F(HeightMapTest, UnreadablePathShowsOneReadMessage) {
     ASSERT_EQ(mkdir("Data/Terrain.raw", 0700), 0);
     std::vector<unsigned char> buffer = PatternBuffer();
     LoadHeightFile("Data/Terrain.raw", kMapBytes, buffer.data());
-    EXPECT_EQ(twin::Calls(), std::vector<twin::Call>{HeightFileMessage("Data failed to be reached")});
+    EXPECT_EQ(twin::Calls(),
+              std::vector<twin::Call>{HeightFileMessage("Data failed to be reached")});
     EXPECT_EQ(buffer, PatternBuffer());
 }
 
@@ -130,7 +129,7 @@ void PrintTo(const SampleCase& c, std::ostream* stream) {
 }
 
 class SampleHeightTest : public HeightMapTest, public ::testing::WithParamInterface<SampleCase> {
-protected:
+  protected:
     static void SetUpTestSuite() { file_ = RandomBytes(kMapBytes, 5); }
     static std::vector<unsigned char> file_;
 };

@@ -36,10 +36,11 @@ struct RunResult {
 };
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "make_terrain_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~TempDir() { fs::remove_all(path_); }
@@ -69,13 +70,13 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
 // One generated map shared by the content tests: a run takes about a second.
 class GeneratedMap : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         const RunResult result = dir_->Run(Quoted(dir_->path() / "Terrain.raw"));
@@ -112,7 +113,8 @@ TEST_F(GeneratedMap, IsExactlyOneMapLongAndLeavesNoTemporaryBehind) {
 
 TEST_F(GeneratedMap, MatchesThePinnedChecksum) {
     uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char byte : map_) hash = (hash ^ byte) * 0x100000001b3u;
+    for (unsigned char byte : map_)
+        hash = (hash ^ byte) * 0x100000001b3u;
     EXPECT_EQ(hash, kPinnedChecksum);
 }
 
@@ -131,7 +133,8 @@ TEST_F(GeneratedMap, SpansTheFullHeightRange) {
 TEST_F(GeneratedMap, WrapsWithoutASeam) {
     for (bool byRow : {false, true}) {
         double interior = 0;
-        for (int i = 0; i + 1 < kMapSize; ++i) interior += MeanStep(i, i + 1, byRow);
+        for (int i = 0; i + 1 < kMapSize; ++i)
+            interior += MeanStep(i, i + 1, byRow);
         interior /= kMapSize - 1;
         const double seam = MeanStep(kMapSize - 1, 0, byRow);
         EXPECT_LT(seam, 2 * interior) << (byRow ? "rows" : "columns");
@@ -141,10 +144,12 @@ TEST_F(GeneratedMap, WrapsWithoutASeam) {
 
 TEST_F(GeneratedMap, HasReliefThatIsNeitherFlatNorNoise) {
     double mean = 0;
-    for (unsigned char byte : map_) mean += byte;
+    for (unsigned char byte : map_)
+        mean += byte;
     mean /= map_.size();
     double variance = 0;
-    for (unsigned char byte : map_) variance += (byte - mean) * (byte - mean);
+    for (unsigned char byte : map_)
+        variance += (byte - mean) * (byte - mean);
     EXPECT_GT(std::sqrt(variance / map_.size()), 30.0);
     // Neighbours differ by a few steps at most on average: slopes, not static.
     EXPECT_LT(MeanStep(500, 501, false), 5.0);

@@ -30,7 +30,7 @@ std::vector<GLdouble> Matrix(GLenum which) {
 const std::vector<GLdouble> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class SceneSetupTest : public GlSceneTest {
-protected:
+  protected:
     ScratchDirectory scratch_;
 };
 
@@ -76,8 +76,9 @@ TEST_F(SceneSetupTest, InitSceneBuildsTheGlyphsFromTheFontRequest) {
     const std::string dc = calls[1].args.at(0);
     const std::string font = calls[1].args.at(1);
     const std::string base = std::to_string(fontListBase);
-    EXPECT_EQ(calls[0], (twin::Call{"CreateFontA", {"-14", "0", "0", "0", "700", "0", "0", "0", "0",
-                                                    "4", "0", "4", "0", "Eurostile"}}));
+    EXPECT_EQ(calls[0], (twin::Call{"CreateFontA",
+                                    {"-14", "0", "0", "0", "700", "0", "0", "0", "0", "4", "0", "4",
+                                     "0", "Eurostile"}}));
     EXPECT_EQ(calls[1].name, "SelectObject");
     EXPECT_EQ(calls[2], (twin::Call{"wglUseFontBitmapsA", {dc, "32", "96", base}}));
     // The object the font replaced goes back, then the font is deleted.
@@ -139,9 +140,7 @@ struct ResizeCase {
     double aspect;  // 0: GLU takes no perspective with it
 };
 
-void PrintTo(const ResizeCase& c, std::ostream* stream) {
-    *stream << c.width << "x" << c.height;
-}
+void PrintTo(const ResizeCase& c, std::ostream* stream) { *stream << c.width << "x" << c.height; }
 
 class ResizeSceneTest : public GlSceneTest, public ::testing::WithParamInterface<ResizeCase> {};
 
@@ -175,9 +174,22 @@ TEST_P(ResizeSceneTest, SetsViewportAndPerspectiveAndLeavesAnIdentityModelview) 
     const double nearPlane = static_cast<double>(0.1f);
     const double farPlane = 500.0;
     const double f = 1.0 / std::tan(45.0 / 2.0 * M_PI / 180.0);
-    const std::vector<GLdouble> expected = {f / c.aspect, 0, 0, 0, 0, f, 0, 0, 0, 0,
-                                            (farPlane + nearPlane) / (nearPlane - farPlane), -1, 0, 0,
-                                            2 * farPlane * nearPlane / (nearPlane - farPlane), 0};
+    const std::vector<GLdouble> expected = {f / c.aspect,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            f,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            (farPlane + nearPlane) / (nearPlane - farPlane),
+                                            -1,
+                                            0,
+                                            0,
+                                            2 * farPlane * nearPlane / (nearPlane - farPlane),
+                                            0};
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(projection[i], expected[i], 1e-6 * std::max(1.0, std::abs(expected[i])))
             << "element " << i;

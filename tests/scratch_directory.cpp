@@ -10,7 +10,8 @@ ScratchDirectory::ScratchDirectory() {
     std::mt19937_64 names(seed());
     // create_directory is false for a name that exists: then try another.
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        const std::filesystem::path candidate = temporary / ("zemt-test-" + std::to_string(names()));
+        const std::filesystem::path candidate =
+            temporary / ("zemt-test-" + std::to_string(names()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
         }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class ScratchDirectory {
-public:
+  public:
     ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -19,7 +19,7 @@ public:
     // Writes the height file Data/Terrain.raw.
     void WriteTerrain(const std::vector<unsigned char>& bytes) const;
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };

@@ -51,7 +51,6 @@ void FillRandomMap(unsigned seed) {
     }
 }
 
-
 // A feedback stream parsed into its tokens' vertices.
 struct Stream {
     std::vector<std::vector<Vertex>> polygons;
@@ -83,7 +82,8 @@ Stream Parse(const std::vector<GLfloat>& buffer) {
             }
             stream.polygons.push_back(polygon);
         } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-            stream.lines.push_back({ReadVertex(buffer, at), ReadVertex(buffer, at + kVertexFloats)});
+            stream.lines.push_back(
+                {ReadVertex(buffer, at), ReadVertex(buffer, at + kVertexFloats)});
             at += 2 * kVertexFloats;
         } else {
             ++stream.otherTokens;
@@ -115,8 +115,7 @@ bool QuadFromTriangles(const std::vector<Vertex>& first, const std::vector<Verte
 
 std::vector<Quad> CaptureQuads() {
     SetCaptureView();
-    const Stream stream =
-        Parse(CaptureFeedback(GL_3D_COLOR, [] { DrawTerrain(heightData); }));
+    const Stream stream = Parse(CaptureFeedback(GL_3D_COLOR, [] { DrawTerrain(heightData); }));
     EXPECT_EQ(stream.otherTokens, 0);
     EXPECT_TRUE(stream.lines.empty());
     std::vector<Quad> quads;
@@ -139,9 +138,7 @@ GLint PolygonMode() {
     return modes[0];
 }
 
-void CurrentColor(GLfloat color[4]) {
-    glGetFloatv(GL_CURRENT_COLOR, color);
-}
+void CurrentColor(GLfloat color[4]) { glGetFloatv(GL_CURRENT_COLOR, color); }
 
 constexpr int kQ = 0x51;
 
@@ -153,8 +150,7 @@ TEST_F(TerrainRendererTest, FirstQuadIsTheCellAtTheOriginInItsVertexOrder) {
     FillRandomMap(1);
     const auto quads = CaptureQuads();
     ASSERT_FALSE(quads.empty());
-    EXPECT_EQ(quads[0], (Quad{Expected(0, 0), Expected(0, 16), Expected(16, 16),
-                                             Expected(16, 0)}));
+    EXPECT_EQ(quads[0], (Quad{Expected(0, 0), Expected(0, 16), Expected(16, 16), Expected(16, 0)}));
 }
 
 TEST_F(TerrainRendererTest, StreamHas4096QuadsOverEverySixteenthSampleInGridOrder) {
@@ -167,8 +163,7 @@ TEST_F(TerrainRendererTest, StreamHas4096QuadsOverEverySixteenthSampleInGridOrde
         const int x = (q / kQuadsPerSide) * kGridStep;
         const int z = (q % kQuadsPerSide) * kGridStep;
         const Quad expected = {Expected(x, z), Expected(x, z + kGridStep),
-                                              Expected(x + kGridStep, z + kGridStep),
-                                              Expected(x + kGridStep, z)};
+                               Expected(x + kGridStep, z + kGridStep), Expected(x + kGridStep, z)};
         if (quads[q] != expected && wrong++ == 0) {
             EXPECT_EQ(quads[q], expected) << "quad " << q;
         }
@@ -181,7 +176,8 @@ TEST_F(TerrainRendererTest, FarEdgeTakesHeightAndColourOfTheNearEdge) {
     // Make the last column differ from column 0, so that reading it instead
     // of wrapping shows.
     for (int z = 0; z < kMapSize; ++z) {
-        heightData[kMapSize - 1 + z * kMapSize] = static_cast<unsigned char>(heightData[z * kMapSize] ^ 0x80);
+        heightData[kMapSize - 1 + z * kMapSize] =
+            static_cast<unsigned char>(heightData[z * kMapSize] ^ 0x80);
     }
     const auto quads = CaptureQuads();
     ASSERT_EQ(quads.size(), static_cast<std::size_t>(kQuadCount));
@@ -224,7 +220,8 @@ TEST_F(TerrainRendererTest, NullMapDrawsNothingAndLeavesModeAndStateEvenWithQDow
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     GLfloat color[4];
     CurrentColor(color);
-    EXPECT_EQ(std::vector<GLfloat>(color, color + 4), (std::vector<GLfloat>{0.2f, 0.3f, 0.4f, 0.5f}));
+    EXPECT_EQ(std::vector<GLfloat>(color, color + 4),
+              (std::vector<GLfloat>{0.2f, 0.3f, 0.4f, 0.5f}));
 }
 
 TEST_F(TerrainRendererTest, CurrentColourIsOpaqueWhiteAfterwards) {
@@ -272,12 +269,12 @@ TEST_F(TerrainRendererTest, QPressIsCountedOnceAndShowsFromTheNextFrame) {
     };
     const Step steps[] = {
         {false, 0, GL_FILL, false},
-        {true, 1, GL_FILL, true},   // counted; the frame still draws filled
-        {true, 1, GL_LINE, true},   // held: no second count
+        {true, 1, GL_FILL, true},  // counted; the frame still draws filled
+        {true, 1, GL_LINE, true},  // held: no second count
         {true, 1, GL_LINE, true},
-        {false, 1, GL_LINE, false}, // released
+        {false, 1, GL_LINE, false},  // released
         {false, 1, GL_LINE, false},
-        {true, 0, GL_LINE, true},   // new press toggles back
+        {true, 0, GL_LINE, true},  // new press toggles back
         {true, 0, GL_FILL, true},
         {false, 0, GL_FILL, false},
     };

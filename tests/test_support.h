@@ -5,7 +5,6 @@
 
 #include "tests/scratch_directory.h"
 
-
 // Puts every module-level variable of the viewer back to its start-up value
 // and resets the twin.
 void ResetViewerState();
@@ -17,7 +16,7 @@ void ExpectWindowReleased();
 // The viewer on a reset twin, in a scratch directory whose terrain file is
 // flat at kTerrainHeight; reset again afterwards.
 class FlatTerrainTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr unsigned char kTerrainHeight = 200;
 
     void SetUp() override;

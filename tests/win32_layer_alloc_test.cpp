@@ -65,9 +65,7 @@ int posix_memalign(void** pointer, std::size_t alignment, std::size_t size) {
     *pointer = __libc_memalign(alignment, size);
     return *pointer ? 0 : 12;
 }
-void free(void* pointer) {
-    __libc_free(pointer);
-}
+void free(void* pointer) { __libc_free(pointer); }
 }
 
 namespace {
@@ -80,7 +78,7 @@ LRESULT CALLBACK IgnoreMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 class FrameAllocations : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WNDCLASSA windowClass;
         std::memset(&windowClass, 0, sizeof windowClass);
@@ -90,8 +88,8 @@ protected:
         ASSERT_NE(RegisterClassA(&windowClass), 0);
         RECT rect = {0, 0, 640, 480};
         AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-        window_ = CreateWindowExA(0, "OpenGL", "Zemt.exe - Debug v0.1", WS_OVERLAPPEDWINDOW, 0,
-                                  0, rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
+        window_ = CreateWindowExA(0, "OpenGL", "Zemt.exe - Debug v0.1", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
                                   GetModuleHandleA(NULL), NULL);
         ASSERT_NE(window_, nullptr);
         dc_ = GetDC(window_);
@@ -125,7 +123,12 @@ protected:
             Counted([&] { return SwapBuffers(dc_); }, swaps_);
         } else {
             SDL_Window* sdlWindow = core::WindowFromHandle(window_)->driverWindow->sdlWindow;
-            Counted([&] { SDL_GL_SwapWindow(sdlWindow); return TRUE; }, driverSwaps_);
+            Counted(
+                [&] {
+                    SDL_GL_SwapWindow(sdlWindow);
+                    return TRUE;
+                },
+                driverSwaps_);
         }
     }
 
@@ -169,8 +172,7 @@ TEST_F(FrameAllocations, NoneInTheMessagePumpOrTheLayersSwap) {
     for (int frame = 0; frame < kCountedFrames; ++frame) {
         Frame(false);
     }
-    EXPECT_EQ(peeks_, 0) << "allocations in PeekMessageA over " << 2 * kCountedFrames
-                         << " frames";
+    EXPECT_EQ(peeks_, 0) << "allocations in PeekMessageA over " << 2 * kCountedFrames << " frames";
     EXPECT_LE(swaps_, driverSwaps_) << "allocations in " << kCountedFrames
                                     << " swaps through the layer, against SDL's own swap";
     std::printf("allocations per swap: %.2f through the layer, %.2f through SDL\n",

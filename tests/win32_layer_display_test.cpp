@@ -31,8 +31,7 @@ bool contextCurrentDuringSize = true;
 LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Record(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        return 0;
+    case WM_CREATE: return 0;
     case WM_SIZE:
         // As the viewer does while no context is current: must be harmless.
         contextCurrentDuringSize = SDL_GL_GetCurrentContext() != nullptr;
@@ -41,13 +40,12 @@ LRESULT CALLBACK RecordMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         glLoadIdentity();
         gluPerspective(45.0, 4.0 / 3.0, 0.1, 500.0);
         return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 class LayerOnX : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         received.clear();
         WNDCLASSA windowClass;
@@ -75,10 +73,10 @@ protected:
     HWND CreateViewerWindow(DWORD style, DWORD exStyle) {
         RECT rect = {0, 0, kClientWidth, kClientHeight};
         AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-        window_ = CreateWindowExA(exStyle, kClassName, "Zemt.exe - Debug v0.1",
-                                  style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                  rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
-                                  GetModuleHandleA(NULL), NULL);
+        window_ =
+            CreateWindowExA(exStyle, kClassName, "Zemt.exe - Debug v0.1",
+                            style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, rect.right - rect.left,
+                            rect.bottom - rect.top, NULL, NULL, GetModuleHandleA(NULL), NULL);
         return window_;
     }
 
@@ -201,8 +199,7 @@ TEST_F(LayerOnX, ShowingActivatesAndFocusesOnce) {
     EXPECT_TRUE(received.empty());
 
     EXPECT_TRUE(ShowWindow(window_, SW_HIDE));
-    EXPECT_EQ(MessagesReceived(),
-              (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
+    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
     EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_HIDDEN);
 }
 
@@ -256,8 +253,7 @@ const FormatCase kFormatCases[] = {
      [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
     {"MoreColourThanTheDisplay", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 48; },
      0},
-    {"MoreDepthThanAnyBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 64; },
-     0},
+    {"MoreDepthThanAnyBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 64; }, 0},
     {"ColourIndex", [](PIXELFORMATDESCRIPTOR& request) { request.iPixelType = 1; }, 0},
     {"Accumulation", [](PIXELFORMATDESCRIPTOR& request) { request.cAccumBits = 32; }, 0},
     {"AuxiliaryBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cAuxBuffers = 1; }, 0},
@@ -622,10 +618,10 @@ TEST_F(LayerOnX, PopupAfterASwitchCoversTheMode) {
     ASSERT_EQ(ChangeDisplaySettingsA(&own, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     RECT rect = {0, 0, 1024, 768};
     AdjustWindowRectEx(&rect, WS_POPUP, FALSE, WS_EX_APPWINDOW);
-    window_ = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "Zemt.exe - Debug v0.1",
-                              WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                              rect.right - rect.left, rect.bottom - rect.top, NULL, NULL,
-                              GetModuleHandleA(NULL), NULL);
+    window_ =
+        CreateWindowExA(WS_EX_APPWINDOW, kClassName, "Zemt.exe - Debug v0.1",
+                        WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, rect.right - rect.left,
+                        rect.bottom - rect.top, NULL, NULL, GetModuleHandleA(NULL), NULL);
     ASSERT_NE(window_, nullptr);
     ShowWindow(window_, SW_SHOW);
     EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_FULLSCREEN);

@@ -28,9 +28,7 @@ extern char** environ;
 
 namespace {
 
-LRESULT CALLBACK IgnoreMessage(HWND, UINT, WPARAM, LPARAM) {
-    return 0;
-}
+LRESULT CALLBACK IgnoreMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 RECT Rect(LONG left, LONG top, LONG right, LONG bottom) {
     RECT rect;
@@ -121,7 +119,7 @@ TEST(Frame, OuterSizeSmallerThanTheFrameGivesAOnePixelClient) {
 // ---- Window classes -----------------------------------------------------------
 
 class ClassTable : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (const std::string& name : registered_) {
             UnregisterClassA(name.c_str(), instance_);
@@ -308,7 +306,7 @@ TEST(FontObjects, NothingToSelectIntoWithoutADeviceContext) {
 // Video comes up once per process, so each case runs in a fresh copy of the
 // test program.
 class NoDisplay : public testing::Test {
-protected:
+  protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
@@ -448,9 +446,8 @@ TEST(ViewerWithoutDisplay, EndsAtOnceWithItsMessagesOnStderr) {
     char program[] = ZEMT_PATH;
     char* arguments[] = {program, nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program, &actions, nullptr, arguments,
-                          environmentPointers.data()),
-              0);
+    ASSERT_EQ(
+        posix_spawn(&child, program, &actions, nullptr, arguments, environmentPointers.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(errorPipe[1]);
 

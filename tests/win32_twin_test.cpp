@@ -17,7 +17,7 @@ namespace {
 const PIXELFORMATDESCRIPTOR kRequest{};
 
 class TwinTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetViewerState(); }
     void TearDown() override { ResetViewerState(); }
 
@@ -162,8 +162,7 @@ TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
     MSG message;
     for (int i = 0; i < 8; ++i) {
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            taken.push_back(std::to_string(message.message) + ":" +
-                            std::to_string(message.wParam));
+            taken.push_back(std::to_string(message.message) + ":" + std::to_string(message.wParam));
             if (message.message == WM_KEYDOWN) {
                 EXPECT_EQ(message.hwnd, window) << "for the newest window";
             }
@@ -171,11 +170,12 @@ TEST_F(TwinTest, QueueGivesPostedMessagesFirstThenTheScriptThenTheEndCode) {
             taken.push_back("idle");
         }
     }
-    const std::string end = std::to_string(WM_QUIT) + ":" + std::to_string(headless::kScriptEndCode);
-    EXPECT_EQ(taken, (std::vector<std::string>{
-                         std::to_string(WM_QUIT) + ":3", std::to_string(WM_KEYDOWN) + ":38",
-                         "idle", std::to_string(WM_KEYDOWN) + ":40", "idle",
-                         std::to_string(WM_KEYUP) + ":40", end, end}));
+    const std::string end =
+        std::to_string(WM_QUIT) + ":" + std::to_string(headless::kScriptEndCode);
+    EXPECT_EQ(taken, (std::vector<std::string>{std::to_string(WM_QUIT) + ":3",
+                                               std::to_string(WM_KEYDOWN) + ":38", "idle",
+                                               std::to_string(WM_KEYDOWN) + ":40", "idle",
+                                               std::to_string(WM_KEYUP) + ":40", end, end}));
     EXPECT_EQ(actions, 1);
 }
 

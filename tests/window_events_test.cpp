@@ -24,9 +24,7 @@ constexpr WPARAM kMonitorOff = 2;
 const HWND kWindow = reinterpret_cast<HWND>(0x1234);
 const char* const kWindowText = "#4660";  // as the twin writes kWindow
 
-WPARAM Pack(unsigned low, unsigned high) {
-    return static_cast<WPARAM>(low | (high << 16));
-}
+WPARAM Pack(unsigned low, unsigned high) { return static_cast<WPARAM>(low | (high << 16)); }
 
 using twin::Text;
 
@@ -39,7 +37,7 @@ int KeysDown() {
 }
 
 class WindowEventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetViewerState();
         twin::SetDefWindowProcResult(kDefaultResult);
@@ -59,12 +57,9 @@ struct Activation {
     bool active;
 };
 
-void PrintTo(const Activation& activation, std::ostream* stream) {
-    *stream << activation.name;
-}
+void PrintTo(const Activation& activation, std::ostream* stream) { *stream << activation.name; }
 
-class ActivationTest : public WindowEventsTest,
-                       public ::testing::WithParamInterface<Activation> {};
+class ActivationTest : public WindowEventsTest, public ::testing::WithParamInterface<Activation> {};
 
 INSTANTIATE_TEST_SUITE_P(
     WParams, ActivationTest,
@@ -95,9 +90,7 @@ struct Passing {
     bool passedOn;
 };
 
-void PrintTo(const Passing& passing, std::ostream* stream) {
-    *stream << passing.name;
-}
+void PrintTo(const Passing& passing, std::ostream* stream) { *stream << passing.name; }
 
 class PassingTest : public WindowEventsTest, public ::testing::WithParamInterface<Passing> {};
 
@@ -114,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Passing{"SystemKeyDown", WM_SYSKEYDOWN, VK_F10, 0x20000001, true},
         Passing{"SystemKeyUp", WM_SYSKEYUP, VK_F10, static_cast<LPARAM>(0xE0000001u), true},
         Passing{"AltUp", WM_SYSKEYDOWN, VK_UP, 0x20000001, true},
-        Passing{"Character", WM_CHAR, 'q', 1, true},
-        Passing{"Create", WM_CREATE, 0, 0, true},
+        Passing{"Character", WM_CHAR, 'q', 1, true}, Passing{"Create", WM_CREATE, 0, 0, true},
         Passing{"Destroy", WM_DESTROY, 0, 0, true},
         Passing{"ShowWindow", WM_SHOWWINDOW, TRUE, 0, true},
         Passing{"SetFocus", WM_SETFOCUS, 0, 0, true},
@@ -133,8 +125,8 @@ TEST_P(PassingTest, GoesOnToTheDefaultHandlingWithTheSameArgumentsOrIsSwallowed)
         EXPECT_EQ(twin::CallsTo("DefWindowProcA"),
                   (std::vector<twin::Call>{
                       {"DefWindowProcA",
-                       {kWindowText, Text(passing.message), Text(static_cast<long long>(passing.wParam)),
-                        Text(passing.lParam)}}}));
+                       {kWindowText, Text(passing.message),
+                        Text(static_cast<long long>(passing.wParam)), Text(passing.lParam)}}}));
     } else {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(twin::CountCalls("DefWindowProcA"), 0);
@@ -240,7 +232,7 @@ void PrintTo(const Size& size, std::ostream* stream) {
 }
 
 class SizeTest : public WindowEventsTest, public ::testing::WithParamInterface<Size> {
-protected:
+  protected:
     void SetUp() override {
         WindowEventsTest::SetUp();
         gl = CreateHeadlessGl(64, 64);

@@ -43,8 +43,7 @@ void XvfbEnvironment::SetUp() {
     close(numberPipe[1]);
     std::string number;
     pollfd readable = {numberPipe[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos &&
-           poll(&readable, 1, kStartTimeoutMs) > 0) {
+    while (number.find('\n') == std::string::npos && poll(&readable, 1, kStartTimeoutMs) > 0) {
         char buffer[16];
         const ssize_t got = read(numberPipe[0], buffer, sizeof buffer);
         if (got <= 0) {
@@ -73,7 +72,8 @@ void XvfbEnvironment::TearDown() {
 pid_t AnswerBox(const std::string& caption, const std::string& key) {
     static const char kScript[] =
         "for i in $(seq 100); do "
-        "  id=$(xwininfo -root -children | grep -F \"\\\"$1\\\":\" | awk '{ print $1 }' | head -n 1); "
+        "  id=$(xwininfo -root -children | grep -F \"\\\"$1\\\":\" | awk '{ print $1 }' | head -n "
+        "1); "
         "  if [ -n \"$id\" ]; then sleep 0.2; xdotool key --window \"$id\" \"$2\"; exit 0; fi; "
         "  sleep 0.1; "
         "done; kill -TERM $PPID; exit 1";

@@ -11,13 +11,13 @@
 #include <string>
 
 class XvfbEnvironment : public testing::Environment {
-public:
+  public:
     explicit XvfbEnvironment(std::string screen) : screen_(std::move(screen)) {}
 
     void SetUp() override;
     void TearDown() override;
 
-private:
+  private:
     std::string screen_;
     pid_t pid_ = -1;
 };

@@ -9,7 +9,7 @@ constexpr float kTargetFps = 60.0f;
 // Fields are public and read directly; an instance with static storage
 // starts all zero.
 class FrameTimer {
-public:
+  public:
     float targetFps;
     float fps;                  // 1 / the last interval in seconds
     std::int64_t frequency;     // counter ticks per second

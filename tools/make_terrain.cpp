@@ -18,13 +18,9 @@ constexpr int64_t kOne = int64_t{1} << kFractionBits;
 constexpr int64_t kCosine[16] = {65536,  60547,  46341,  25080,  0, -25080, -46341, -60547,
                                  -65536, -60547, -46341, -25080, 0, 25080,  46341,  60547};
 
-int64_t Mul(int64_t a, int64_t b) {
-    return a * b / kOne;
-}
+int64_t Mul(int64_t a, int64_t b) { return a * b / kOne; }
 
-int64_t Abs(int64_t a) {
-    return a < 0 ? -a : a;
-}
+int64_t Abs(int64_t a) { return a < 0 ? -a : a; }
 
 uint32_t HashCorner(uint32_t x, uint32_t z, uint32_t seed) {
     uint32_t h = (x * 0x8da6b343u) ^ (z * 0xd8163841u) ^ (seed * 0xcb1ab31fu);
@@ -37,9 +33,7 @@ uint32_t HashCorner(uint32_t x, uint32_t z, uint32_t seed) {
 }
 
 // Quintic smoothstep: no kink in slope or curvature where cells meet.
-int64_t Fade(int64_t t) {
-    return Mul(Mul(Mul(t, t), t), Mul(t, 6 * t - 15 * kOne) + 10 * kOne);
-}
+int64_t Fade(int64_t t) { return Mul(Mul(Mul(t, t), t), Mul(t, 6 * t - 15 * kOne) + 10 * kOne); }
 
 // Gradient noise on cells of 2^cellShift samples. The lattice wraps at the map's edge, so
 // the noise repeats every 1024 samples in both directions. Result roughly -0.7..0.7.
@@ -98,7 +92,8 @@ int64_t Height(int x, int z) {
 std::vector<unsigned char> GenerateMap() {
     std::vector<int64_t> raw(kMapBytes);
     for (int z = 0; z < kMapSize; ++z) {
-        for (int x = 0; x < kMapSize; ++x) raw[x + z * kMapSize] = Height(x, z);
+        for (int x = 0; x < kMapSize; ++x)
+            raw[x + z * kMapSize] = Height(x, z);
     }
     int64_t low = raw[0];
     int64_t high = raw[0];

@@ -30,21 +30,18 @@ std::string SystemError(DWORD code) {
     return message;
 }
 #else
-std::string SystemError(int code) {
-    return std::strerror(code);
-}
+std::string SystemError(int code) { return std::strerror(code); }
 #endif
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-    Discard();
-}
+OutputFile::~OutputFile() { Discard(); }
 
 #ifdef _WIN32
 
 bool PathTaken(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
     const DWORD code = GetLastError();
     return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
@@ -65,7 +62,8 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
             temporary_ = name;
             return true;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
     }
     error = "cannot create a temporary file beside " + path + ": " + SystemError(GetLastError());
     return false;
@@ -92,7 +90,8 @@ bool OutputFile::Commit(bool replace, std::string& error) {
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = nullptr;
     if (!flushed || !closed) {
-        error = "cannot write " + temporary_ + ": " + SystemError(flushed ? GetLastError() : flushError);
+        error = "cannot write " + temporary_ + ": " +
+                SystemError(flushed ? GetLastError() : flushError);
         return false;
     }
     // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
@@ -109,9 +108,11 @@ bool OutputFile::Commit(bool replace, std::string& error) {
 }
 
 void OutputFile::Discard() {
-    if (handle_) CloseHandle(handle_);
+    if (handle_)
+        CloseHandle(handle_);
     handle_ = nullptr;
-    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+    if (!temporary_.empty())
+        DeleteFileA(temporary_.c_str());
     temporary_.clear();
 }
 
@@ -149,7 +150,8 @@ bool OutputFile::Write(const void* data, std::size_t size, std::string& error) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = write(descriptor_, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0) {
             error = "cannot write " + temporary_ + ": " + SystemError(written < 0 ? errno : ENOSPC);
             return false;
@@ -177,14 +179,15 @@ bool OutputFile::Commit(bool replace, std::string& error) {
         // File systems without the flag: a hard link fails on an existing target too.
         if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
             result = link(temporary_.c_str(), path_.c_str());
-            if (result == 0) unlink(temporary_.c_str());
+            if (result == 0)
+                unlink(temporary_.c_str());
         }
     }
     if (result != 0) {
         const int code = errno;
-        error = code == EEXIST ? path_ + " already exists; not replacing it"
-                               : "cannot move " + temporary_ + " to " + path_ + ": " +
-                                     SystemError(code);
+        error = code == EEXIST
+                    ? path_ + " already exists; not replacing it"
+                    : "cannot move " + temporary_ + " to " + path_ + ": " + SystemError(code);
         return false;
     }
     temporary_.clear();
@@ -192,9 +195,11 @@ bool OutputFile::Commit(bool replace, std::string& error) {
 }
 
 void OutputFile::Discard() {
-    if (descriptor_ >= 0) close(descriptor_);
+    if (descriptor_ >= 0)
+        close(descriptor_);
     descriptor_ = -1;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    if (!temporary_.empty())
+        unlink(temporary_.c_str());
     temporary_.clear();
 }
 

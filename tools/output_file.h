@@ -10,7 +10,7 @@
 #include <string>
 
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     // Removes the temporary when Commit has not moved it into place.
     ~OutputFile();
@@ -26,7 +26,7 @@ public:
 
     const std::string& TemporaryPath() const { return temporary_; }
 
-private:
+  private:
     void Discard();
 
     std::string path_;

@@ -71,8 +71,8 @@ struct GrantedFormat {
 
 struct WindowRequest {
     const char* title;
-    RECT client;      // on the screen, at least 1 x 1
-    bool caption;     // decorated; else borderless
+    RECT client;   // on the screen, at least 1 x 1
+    bool caption;  // decorated; else borderless
     bool resizable;
     bool fullscreen;  // in the mode ChooseMode chose
 };

@@ -35,9 +35,7 @@ FontObject* FontFromHandle(HGDIOBJ object) {
 
 }  // namespace
 
-FontObject* DefaultFont() {
-    return &systemFont;
-}
+FontObject* DefaultFont() { return &systemFont; }
 
 HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD,
                          DWORD charSet, DWORD, DWORD, DWORD quality, DWORD, LPCSTR faceName) {
@@ -91,9 +89,10 @@ BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase)
     // just be missing. Said once, not at every rebuild.
     if (!glyphFailureReported) {
         glyphFailureReported = true;
-        Report("no glyphs for font \"%s\": no installed font could be matched and rendered, "
-               "text will not show",
-               request.faceName);
+        Report(
+            "no glyphs for font \"%s\": no installed font could be matched and rendered, "
+            "text will not show",
+            request.faceName);
     }
     return FALSE;
 }

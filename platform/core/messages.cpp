@@ -70,8 +70,8 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         return FALSE;
     }
     const QueuedMessage& next = state.pending[state.pendingHead];
-    *message = MSG{next.window, next.message.message, next.message.wParam, next.message.lParam,
-                   next.time, {}};
+    *message = MSG{
+        next.window, next.message.message, next.message.wParam, next.message.lParam, next.time, {}};
     if (remove) {
         ++state.pendingHead;
         --state.pendingCount;
@@ -79,9 +79,7 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     return TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) {
-    return FALSE;
-}
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     WindowRecord* record = message ? WindowFromHandle(message->hwnd) : nullptr;

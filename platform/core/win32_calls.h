@@ -7,8 +7,8 @@
 
 // Kernel.
 ZEMT_WIN32_CALL(HMODULE, GetModuleHandleA, NULL, (LPCSTR moduleName), (moduleName))
-ZEMT_WIN32_CALL(BOOL, QueryPerformanceCounter, FALSE, (LARGE_INTEGER* count), (count))
-ZEMT_WIN32_CALL(BOOL, QueryPerformanceFrequency, FALSE, (LARGE_INTEGER* frequency), (frequency))
+ZEMT_WIN32_CALL(BOOL, QueryPerformanceCounter, FALSE, (LARGE_INTEGER * count), (count))
+ZEMT_WIN32_CALL(BOOL, QueryPerformanceFrequency, FALSE, (LARGE_INTEGER * frequency), (frequency))
 
 // Windows and classes.
 ZEMT_WIN32_CALL(ATOM, RegisterClassA, 0, (const WNDCLASSA* windowClass), (windowClass))
@@ -16,19 +16,16 @@ ZEMT_WIN32_CALL(BOOL, UnregisterClassA, FALSE, (LPCSTR className, HINSTANCE inst
                 (className, instance))
 ZEMT_WIN32_CALL(HWND, CreateWindowExA, NULL,
                 (DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                 int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                 LPVOID param),
-                (exStyle, className, windowName, style, x, y, width, height, parent, menu,
-                 instance, param))
+                 int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param),
+                (exStyle, className, windowName, style, x, y, width, height, parent, menu, instance,
+                 param))
 ZEMT_WIN32_CALL(BOOL, DestroyWindow, FALSE, (HWND window), (window))
 ZEMT_WIN32_CALL(BOOL, AdjustWindowRectEx, FALSE,
-                (RECT * rect, DWORD style, BOOL menu, DWORD exStyle),
-                (rect, style, menu, exStyle))
+                (RECT * rect, DWORD style, BOOL menu, DWORD exStyle), (rect, style, menu, exStyle))
 ZEMT_WIN32_CALL(BOOL, ShowWindow, FALSE, (HWND window, int command), (window, command))
 ZEMT_WIN32_CALL(BOOL, SetForegroundWindow, FALSE, (HWND window), (window))
 ZEMT_WIN32_CALL(HWND, SetFocus, NULL, (HWND window), (window))
-ZEMT_WIN32_CALL(HICON, LoadIconA, NULL, (HINSTANCE instance, LPCSTR iconName),
-                (instance, iconName))
+ZEMT_WIN32_CALL(HICON, LoadIconA, NULL, (HINSTANCE instance, LPCSTR iconName), (instance, iconName))
 ZEMT_WIN32_CALL(HCURSOR, LoadCursorA, NULL, (HINSTANCE instance, LPCSTR cursorName),
                 (instance, cursorName))
 ZEMT_WIN32_SURE_CALL(int, ShowCursor, (BOOL show), (show))
@@ -39,8 +36,7 @@ ZEMT_WIN32_CALL(int, MessageBoxA, 0, (HWND owner, LPCSTR text, LPCSTR caption, U
 
 // Messages.
 ZEMT_WIN32_SURE_CALL(BOOL, PeekMessageA,
-                     (MSG * message, HWND window, UINT filterMin, UINT filterMax,
-                      UINT removeFlags),
+                     (MSG * message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags),
                      (message, window, filterMin, filterMax, removeFlags))
 ZEMT_WIN32_SURE_CALL(BOOL, TranslateMessage, (const MSG* message), (message))
 ZEMT_WIN32_SURE_CALL(LRESULT, DispatchMessageA, (const MSG* message), (message))
@@ -67,5 +63,5 @@ ZEMT_WIN32_CALL(BOOL, DeleteObject, FALSE, (HGDIOBJ object), (object))
 ZEMT_WIN32_CALL(HGLRC, wglCreateContext, NULL, (HDC dc), (dc))
 ZEMT_WIN32_CALL(BOOL, wglMakeCurrent, FALSE, (HDC dc, HGLRC context), (dc, context))
 ZEMT_WIN32_CALL(BOOL, wglDeleteContext, FALSE, (HGLRC context), (context))
-ZEMT_WIN32_CALL(BOOL, wglUseFontBitmapsA, FALSE,
-                (HDC dc, DWORD first, DWORD count, DWORD listBase), (dc, first, count, listBase))
+ZEMT_WIN32_CALL(BOOL, wglUseFontBitmapsA, FALSE, (HDC dc, DWORD first, DWORD count, DWORD listBase),
+                (dc, first, count, listBase))

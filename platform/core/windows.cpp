@@ -70,9 +70,7 @@ ClassRecord* FindClass(LPCSTR name, HINSTANCE instance) {
     });
 }
 
-HWND HandleOrNull(WindowRecord* record) {
-    return record ? HandleOf(*record) : NULL;
-}
+HWND HandleOrNull(WindowRecord* record) { return record ? HandleOf(*record) : NULL; }
 
 // Moves the keyboard focus, telling the window that loses it and the one
 // that gains it.
@@ -123,13 +121,9 @@ WindowRecord* FirstWindow() {
     return FindInUse(state.windows, [](WindowRecord& record) { return !record.destroying; });
 }
 
-HWND HandleOf(WindowRecord& record) {
-    return reinterpret_cast<HWND>(&record);
-}
+HWND HandleOf(WindowRecord& record) { return reinterpret_cast<HWND>(&record); }
 
-HDC DcOf(WindowRecord& record) {
-    return reinterpret_cast<HDC>(&record.deviceContext);
-}
+HDC DcOf(WindowRecord& record) { return reinterpret_cast<HDC>(&record.deviceContext); }
 
 LRESULT SendToWindow(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
     return record.windowClass->procedure(HandleOf(record), message, wParam, lParam);
@@ -182,8 +176,8 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
     ClassRecord* windowClass = FindClass(className, instance);
     WindowRecord* record = FreeSlot(state.windows);
@@ -198,12 +192,23 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (!driverWindow) {
         return NULL;
     }
-    *record = WindowRecord{true, windowClass, style, exStyle, {x, y, x + width, y + height},
-                           driverWindow, {DefaultFont()}};
+    const RECT frame = {x, y, x + width, y + height};
+    *record = WindowRecord{true, windowClass, style, exStyle, frame, driverWindow, {DefaultFont()}};
     const HWND window = HandleOf(*record);
 
-    CREATESTRUCTA creation = {param, instance, menu, parent, height, width, y, x,
-                              static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTA creation = {};
+    creation.lpCreateParams = param;
+    creation.hInstance = instance;
+    creation.hMenu = menu;
+    creation.hwndParent = parent;
+    creation.cy = height;
+    creation.cx = width;
+    creation.y = y;
+    creation.x = x;
+    creation.style = static_cast<LONG>(style);
+    creation.lpszName = windowName;
+    creation.lpszClass = className;
+    creation.dwExStyle = exStyle;
     if (SendToWindow(*record, WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation)) == -1) {
         core::DestroyWindow(window);
         return NULL;

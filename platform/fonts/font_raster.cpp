@@ -257,13 +257,15 @@ void CompileGlyphList(const MatchedFace& matched, unsigned code, GLuint list,
         }
     }
     glNewList(list, GL_COMPILE);
-    glBitmap(width, height, xorig, yorig, xmove, 0.0f, height > 0 && width > 0 ? rows.data() : nullptr);
+    glBitmap(width, height, xorig, yorig, xmove, 0.0f,
+             height > 0 && width > 0 ? rows.data() : nullptr);
     glEndList();
 }
 
 }  // namespace
 
-bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned count, unsigned listBase) {
+bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned count,
+                          unsigned listBase) {
     if (listBase == 0) {
         return false;
     }

@@ -19,12 +19,12 @@ namespace fonts {
 
 // What CreateFontA was asked for, kept for the glyph rasteriser.
 struct FontRequest {
-    int height;          // < 0: character height in pixels (internal leading excluded); > 0: cell height; 0: a default size
-    int weight;          // FW_* value, 700 = bold
+    int height;  // < 0: character height in pixels (internal leading excluded); > 0: cell height; 0: a default size
+    int weight;  // FW_* value, 700 = bold
     bool italic;
     unsigned charSet;
     unsigned quality;
-    char faceName[32];   // nul-terminated, may be empty
+    char faceName[32];  // nul-terminated, may be empty
 };
 
 // The font mapper and rasteriser: finds the nearest installed match of request with fontconfig
@@ -33,6 +33,7 @@ struct FontRequest {
 // list listBase + (code - first): one glBitmap per list, the glyph's origin on the baseline at the
 // raster position, the glyph's advance as the raster move. Needs a current GL context. Returns false
 // (and makes no lists) when it cannot: no font installed, no match, FreeType failure, listBase 0.
-bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned count, unsigned listBase);
+bool RasterizeFontBitmaps(const FontRequest& request, unsigned first, unsigned count,
+                          unsigned listBase);
 
 }  // namespace fonts

@@ -162,11 +162,8 @@ bool NextEvent(Event& event) {
         const ScriptEntry entry = script.front();
         script.pop_front();
         switch (entry.kind) {
-        case ScriptEntry::kAction:
-            entry.action();
-            break;
-        case ScriptEntry::kIdle:
-            return false;
+        case ScriptEntry::kAction: entry.action(); break;
+        case ScriptEntry::kIdle: return false;
         case ScriptEntry::kMessage:
             event.target = Target::kWindow;
             event.window = headless::NewestWindow();

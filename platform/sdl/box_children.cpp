@@ -12,9 +12,7 @@ namespace {
 
 pid_t forkingProcess = 0;
 
-void NoteParent() {
-    forkingProcess = getpid();
-}
+void NoteParent() { forkingProcess = getpid(); }
 
 void TieToParent() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);

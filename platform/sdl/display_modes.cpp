@@ -62,9 +62,7 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
 
 }  // namespace
 
-const SDL_DisplayMode& sdl::ChosenMode() {
-    return chosenMode;
-}
+const SDL_DisplayMode& sdl::ChosenMode() { return chosenMode; }
 
 namespace driver {
 

@@ -211,11 +211,8 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
     case SDL_WINDOWEVENT_FOCUS_LOST:
         messages[0] = {WM_ACTIVATE, PackActivation(WA_INACTIVE, track.minimized), 0};
         return 1;
-    case SDL_WINDOWEVENT_CLOSE:
-        messages[0] = {WM_CLOSE, 0, 0};
-        return 1;
-    default:
-        return 0;
+    case SDL_WINDOWEVENT_CLOSE: messages[0] = {WM_CLOSE, 0, 0}; return 1;
+    default: return 0;
     }
 }
 

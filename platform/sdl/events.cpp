@@ -76,8 +76,6 @@ LONGLONG ReadCounter() {
     return static_cast<LONGLONG>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-LONGLONG CounterFrequency() {
-    return kNanosecondsPerSecond;
-}
+LONGLONG CounterFrequency() { return kNanosecondsPerSecond; }
 
 }  // namespace driver

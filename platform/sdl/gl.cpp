@@ -32,10 +32,10 @@ using namespace sdl;
 // Creating a context makes it current in SDL; this puts the caller's current
 // context back at the end of its scope.
 class KeepCurrentContext {
-public:
+  public:
     ~KeepCurrentContext() { SDL_GL_MakeCurrent(context_ ? window_ : nullptr, context_); }
 
-private:
+  private:
     SDL_Window* window_ = SDL_GL_GetCurrentWindow();
     SDL_GLContext context_ = SDL_GL_GetCurrentContext();
 };
@@ -100,13 +100,9 @@ bool MakeCurrent(Window* window, Context* context) {
     return true;
 }
 
-void DeleteContext(Context* context) {
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
-}
+void DeleteContext(Context* context) { SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context)); }
 
-bool ContextCurrent() {
-    return VideoReady() && SDL_GL_GetCurrentContext() != nullptr;
-}
+bool ContextCurrent() { return VideoReady() && SDL_GL_GetCurrentContext() != nullptr; }
 
 bool SwapBuffers(Window* window) {
     if (SDL_GL_GetCurrentWindow() != window->sdlWindow) {

@@ -30,7 +30,8 @@ Uint32 IconFlags(UINT type) {
 
 int driver::ShowMessageBox(Window* owner, const char* text, const char* caption, UINT type) {
     const SDL_MessageBoxButtonData okButton = {
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+        "OK"};
     const SDL_MessageBoxButtonData yesNoButtons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
@@ -38,8 +39,12 @@ int driver::ShowMessageBox(Window* owner, const char* text, const char* caption,
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
 
     const SDL_MessageBoxData box = {IconFlags(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                                    owner ? owner->sdlWindow : nullptr, caption, text,
-                                    yesNo ? 2 : 1, yesNo ? yesNoButtons : &okButton, nullptr};
+                                    owner ? owner->sdlWindow : nullptr,
+                                    caption,
+                                    text,
+                                    yesNo ? 2 : 1,
+                                    yesNo ? yesNoButtons : &okButton,
+                                    nullptr};
     const bool videoReady = StartVideo();
     int pressed = -1;
     if (!videoReady || SDL_ShowMessageBox(&box, &pressed) != 0) {

@@ -18,9 +18,8 @@ namespace sdl {
 namespace {
 
 constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
-                                 SIGALRM, SIGUSR1, SIGUSR2,   SIGPIPE, SIGXCPU,
-                                 SIGXFSZ, SIGPROF, SIGVTALRM};
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGALRM,  SIGUSR1,
+                                 SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM};
 constexpr int kRestoreWaitMilliseconds = 1000;
 
 // Atomic, as a handler may run on any of the program's threads.
@@ -138,16 +137,10 @@ void WatchSignals() {
     }
 }
 
-bool TakeCloseRequest() {
-    return closeRequested.exchange(0) != 0;
-}
+bool TakeCloseRequest() { return closeRequested.exchange(0) != 0; }
 
-void SetDisplayModeChanged(bool changed) {
-    displayModeChanged = changed ? 1 : 0;
-}
+void SetDisplayModeChanged(bool changed) { displayModeChanged = changed ? 1 : 0; }
 
-void SetWindowsOpen(bool open) {
-    windowsOpen = open ? 1 : 0;
-}
+void SetWindowsOpen(bool open) { windowsOpen = open ? 1 : 0; }
 
 }  // namespace sdl

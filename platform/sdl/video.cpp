@@ -32,9 +32,7 @@ enum class VideoState { kUntried, kReady, kAbsent };
 
 VideoState videoState = VideoState::kUntried;
 
-bool Named(const char* value) {
-    return value != nullptr && value[0] != '\0';
-}
+bool Named(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 bool FallbackDriver(const char* driver) {
     return driver == nullptr || strcasecmp(driver, "dummy") == 0 ||
@@ -77,15 +75,11 @@ int DescriptorShortage() {
 
 // SDL stays up to the end: shutting it down would also unload the GL
 // driver before the process ends, for no gain.
-void RestoreDesktopModeAtExit() {
-    ChangeDisplaySettingsA(NULL, 0);
-}
+void RestoreDesktopModeAtExit() { ChangeDisplaySettingsA(NULL, 0); }
 
 }  // namespace
 
-bool VideoReady() {
-    return videoState == VideoState::kReady;
-}
+bool VideoReady() { return videoState == VideoState::kReady; }
 
 }  // namespace sdl
 
@@ -99,8 +93,9 @@ bool driver::StartVideo() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!Named(x11) && !Named(wayland)) {
-        Report("no display: neither DISPLAY nor WAYLAND_DISPLAY is set; the boxes below go "
-               "unshown and unanswered");
+        Report(
+            "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; the boxes below go "
+            "unshown and unanswered");
         return false;
     }
     char described[256];

@@ -81,13 +81,9 @@ void ShowWindow(Window* window, bool shown) {
     }
 }
 
-void RaiseWindow(Window* window) {
-    SDL_RaiseWindow(window->sdlWindow);
-}
+void RaiseWindow(Window* window) { SDL_RaiseWindow(window->sdlWindow); }
 
-void FocusWindow(Window* window) {
-    SDL_SetWindowInputFocus(window->sdlWindow);
-}
+void FocusWindow(Window* window) { SDL_SetWindowInputFocus(window->sdlWindow); }
 
 void ShowCursor(bool shown) {
     cursorShown = shown;

@@ -56,7 +56,7 @@ DesktopSetting desktop;
 // ran here while the lock is held would wait for the watcher, which would
 // wait for the lock.
 class Held {
-public:
+  public:
     Held() {
         sigset_t all;
         sigfillset(&all);
@@ -70,15 +70,13 @@ public:
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-private:
+  private:
     sigset_t previous_;
 };
 
 // A refused request must not end the program through Xlib's default
 // handler: the mode then simply stays as it is.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 bool Connect() {
     if (!display) {
@@ -90,9 +88,7 @@ bool Connect() {
     return display != nullptr;
 }
 
-Window Root() {
-    return DefaultRootWindow(display);
-}
+Window Root() { return DefaultRootWindow(display); }
 
 void ReadScreenSize(DesktopSetting& setting) {
     Window root;
@@ -106,9 +102,10 @@ void ReadScreenSize(DesktopSetting& setting) {
     const int screen = DefaultScreen(display);
     setting.screenWidth = width;
     setting.screenHeight = height;
-    setting.screenMmWidth = DisplayWidth(display, screen) > 0
-                                ? width * DisplayWidthMM(display, screen) / DisplayWidth(display, screen)
-                                : 0;
+    setting.screenMmWidth =
+        DisplayWidth(display, screen) > 0
+            ? width * DisplayWidthMM(display, screen) / DisplayWidth(display, screen)
+            : 0;
     setting.screenMmHeight =
         DisplayHeight(display, screen) > 0
             ? height * DisplayHeightMM(display, screen) / DisplayHeight(display, screen)
@@ -169,8 +166,8 @@ bool ReadRecord(DesktopSetting& setting, long& setWidth, long& setHeight) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, Root(), recordAtom, 0, kRecordLength, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, Root(), recordAtom, 0, kRecordLength, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success) {
         return false;
     }
     const long* field = reinterpret_cast<const long*>(data);
@@ -240,7 +237,8 @@ void ApplyDesktopSetting() {
     XRRSetCrtcConfig(display, resources, desktop.crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
                      nullptr, 0);
     XRRSetScreenSize(display, Root(), static_cast<int>(desktop.screenWidth),
-                     static_cast<int>(desktop.screenHeight), static_cast<int>(desktop.screenMmWidth),
+                     static_cast<int>(desktop.screenHeight),
+                     static_cast<int>(desktop.screenMmWidth),
                      static_cast<int>(desktop.screenMmHeight));
     XRRSetCrtcConfig(display, resources, desktop.crtc, CurrentTime, desktop.x, desktop.y,
                      desktop.mode, desktop.rotation, desktop.outputs, desktop.outputCount);

@@ -45,9 +45,7 @@ void Format(Handle* handle, Texts& texts) {
     texts.push_back(HandleText(handle));
 }
 
-void Format(LPCSTR text, Texts& texts) {
-    texts.push_back(Text(text));
-}
+void Format(LPCSTR text, Texts& texts) { texts.push_back(Text(text)); }
 
 void Format(MSG*, Texts&) {}
 void Format(LARGE_INTEGER*, Texts&) {}
@@ -176,9 +174,7 @@ void Reset() {
     TheState() = State{};
 }
 
-const std::vector<Call>& Calls() {
-    return TheState().calls;
-}
+const std::vector<Call>& Calls() { return TheState().calls; }
 
 std::vector<Call> CallsTo(const std::string& name) {
     std::vector<Call> matching;
@@ -205,9 +201,7 @@ std::vector<std::string> CallNames(std::initializer_list<const char*> skip, std:
     return names;
 }
 
-int CountCalls(const std::string& name) {
-    return static_cast<int>(CallsTo(name).size());
-}
+int CountCalls(const std::string& name) { return static_cast<int>(CallsTo(name).size()); }
 
 void Fail(const std::string& name, int successes, int failures) {
     TheState().failures[name] = Failure{successes, failures};
@@ -217,21 +211,13 @@ void OnCall(const std::string& name, std::function<void()> hook) {
     TheState().hooks.emplace(name, std::move(hook));
 }
 
-void SetDefWindowProcResult(LRESULT result) {
-    TheState().defWindowProcResult = result;
-}
+void SetDefWindowProcResult(LRESULT result) { TheState().defWindowProcResult = result; }
 
-HICON StockIcon() {
-    return core::LoadIconA(NULL, IDI_WINLOGO);
-}
+HICON StockIcon() { return core::LoadIconA(NULL, IDI_WINLOGO); }
 
-HCURSOR StockCursor() {
-    return core::LoadCursorA(NULL, IDC_ARROW);
-}
+HCURSOR StockCursor() { return core::LoadCursorA(NULL, IDC_ARROW); }
 
-int LiveWindowCount() {
-    return InUse(core::state.windows);
-}
+int LiveWindowCount() { return InUse(core::state.windows); }
 
 bool NewestWindow(WindowInfo* info) {
     const core::WindowRecord* newest = core::WindowFromDriver(headless::NewestWindow());
@@ -251,18 +237,14 @@ bool NewestWindow(WindowInfo* info) {
     return true;
 }
 
-bool ClassRegistered(const std::string& name) {
-    return FindClass(name) != nullptr;
-}
+bool ClassRegistered(const std::string& name) { return FindClass(name) != nullptr; }
 
 WNDPROC ClassProcedure(const std::string& name) {
     const core::ClassRecord* entry = FindClass(name);
     return entry ? entry->procedure : nullptr;
 }
 
-bool DisplayModeChanged() {
-    return core::state.modeChosen;
-}
+bool DisplayModeChanged() { return core::state.modeChosen; }
 
 bool LastDisplayModeRequest(DEVMODEA* mode) {
     if (!TheState().displayModeRequested) {
@@ -272,32 +254,26 @@ bool LastDisplayModeRequest(DEVMODEA* mode) {
     return true;
 }
 
-int CursorCount() {
-    return core::state.cursorCount;
-}
+int CursorCount() { return core::state.cursorCount; }
 
-bool ContextCurrent() {
-    return driver::ContextCurrent();
-}
+bool ContextCurrent() { return driver::ContextCurrent(); }
 
-int LiveContextCount() {
-    return InUse(core::state.contexts);
-}
+int LiveContextCount() { return InUse(core::state.contexts); }
 
 }  // namespace twin
 
 #define ZEMT_ARGUMENTS(...) __VA_ARGS__
-#define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments)      \
-    result WINAPI name parameters {                                       \
-        if (twin::RecordAndFail(#name, ZEMT_ARGUMENTS arguments)) {       \
-            return failure;                                               \
-        }                                                                 \
-        return core::name arguments;                                      \
+#define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments) \
+    result WINAPI name parameters {                                   \
+        if (twin::RecordAndFail(#name, ZEMT_ARGUMENTS arguments)) {   \
+            return failure;                                           \
+        }                                                             \
+        return core::name arguments;                                  \
     }
 #define ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments) \
-    result WINAPI name parameters {                              \
-        twin::Record(#name, ZEMT_ARGUMENTS arguments);           \
-        return core::name arguments;                             \
+    result WINAPI name parameters {                               \
+        twin::Record(#name, ZEMT_ARGUMENTS arguments);            \
+        return core::name arguments;                              \
     }
 #include "platform/core/win32_calls.h"
 

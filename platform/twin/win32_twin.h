@@ -81,7 +81,7 @@ struct WindowInfo {
     DWORD style;
     int x;
     int y;
-    int width;   // outer size, as passed to CreateWindowExA
+    int width;  // outer size, as passed to CreateWindowExA
     int height;
     bool visible;
 };

@@ -5,16 +5,12 @@
 
 namespace harness {
 
-void QueueClose(HWND) {
-    headless::ScriptMessage(WM_CLOSE);
-}
+void QueueClose(HWND) { headless::ScriptMessage(WM_CLOSE); }
 
 void Settle() {}
 
 void AnswerWithEscape(const char*) {}
 
-bool AnswerFinished() {
-    return true;
-}
+bool AnswerFinished() { return true; }
 
 }  // namespace harness

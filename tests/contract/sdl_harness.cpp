@@ -32,12 +32,8 @@ void Settle() {
     }
 }
 
-void AnswerWithEscape(const char* caption) {
-    answering = AnswerBox(caption, "Escape");
-}
+void AnswerWithEscape(const char* caption) { answering = AnswerBox(caption, "Escape"); }
 
-bool AnswerFinished() {
-    return FinishAnswer(answering) == 0;
-}
+bool AnswerFinished() { return FinishAnswer(answering) == 0; }
 
 }  // namespace harness

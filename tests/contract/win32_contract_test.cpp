@@ -39,8 +39,8 @@ ATOM Register(const char* name, WNDPROC procedure) {
 }
 
 HWND Create(DWORD style, int width, int height, const char* className = kClassName) {
-    return CreateWindowExA(WS_EX_APPWINDOW, className, "Zemt.exe - Debug v0.1", style, 0, 0,
-                           width, height, NULL, NULL, kInstance, NULL);
+    return CreateWindowExA(WS_EX_APPWINDOW, className, "Zemt.exe - Debug v0.1", style, 0, 0, width,
+                           height, NULL, NULL, kInstance, NULL);
 }
 
 RECT Adjusted(DWORD style, DWORD exStyle) {
@@ -64,7 +64,7 @@ void PrintTo(const ContractCase& contractCase, std::ostream* stream) {
 }
 
 class Contract : public testing::TestWithParam<ContractCase> {
-protected:
+  protected:
     void SetUp() override {
         received.clear();
         ASSERT_NE(Register(kClassName, RecordMessage), 0);
@@ -78,7 +78,7 @@ protected:
         UnregisterClassA(kClassName, kInstance);
     }
 
-public:
+  public:
     HWND Window(DWORD style, int width, int height) {
         const HWND window = Create(style, width, height);
         EXPECT_NE(window, nullptr);
@@ -281,9 +281,7 @@ const ContractCase kCases[] = {
      }},
 };
 
-TEST_P(Contract, HoldsOnThisDriver) {
-    GetParam().run(*this);
-}
+TEST_P(Contract, HoldsOnThisDriver) { GetParam().run(*this); }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Contract, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ContractCase>& info) {

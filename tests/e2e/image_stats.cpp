@@ -99,8 +99,8 @@ void PrintCounts(const Image& image, int left, int top, int width, int height) {
             }
         }
     }
-    std::printf("size=%dx%d terrain=%ld white=%ld black=%ld other=%ld\n", image.width,
-                image.height, terrain, white, black, other);
+    std::printf("size=%dx%d terrain=%ld white=%ld black=%ld other=%ld\n", image.width, image.height,
+                terrain, white, black, other);
 }
 
 }  // namespace

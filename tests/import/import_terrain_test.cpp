@@ -34,10 +34,11 @@ struct ToolRun {
 };
 
 class Scratch {
-public:
+  public:
     Scratch() {
         std::string pattern = (fs::temp_directory_path() / "import_terrain_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~Scratch() { fs::remove_all(path_); }
@@ -49,9 +50,9 @@ public:
     ToolRun Import(const std::string& arguments) const {
         const fs::path out = path_.string() + ".out";
         const fs::path err = path_.string() + ".err";
-        const std::string command = "cd '" + kFixtures.string() + "' && '" IMPORT_TERRAIN_PATH
-                                    "' " + arguments + " >'" + out.string() + "' 2>'" +
-                                    err.string() + "'";
+        const std::string command = "cd '" + kFixtures.string() +
+                                    "' && '" IMPORT_TERRAIN_PATH "' " + arguments + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         const std::vector<unsigned char> outBytes = ReadBytes(out);
         const std::vector<unsigned char> errBytes = ReadBytes(err);
@@ -71,7 +72,7 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -80,11 +81,13 @@ private:
 double RmsLevels(const std::vector<unsigned char>& map, const std::vector<float>& reference) {
     float low = INFINITY, high = -INFINITY;
     for (float v : reference) {
-        if (!std::isnan(v)) low = std::min(low, v), high = std::max(high, v);
+        if (!std::isnan(v))
+            low = std::min(low, v), high = std::max(high, v);
     }
     double sum = 0, n = 0;
     for (size_t i = 0; i < map.size(); ++i) {
-        if (std::isnan(reference[i])) continue;
+        if (std::isnan(reference[i]))
+            continue;
         const double level = (reference[i] - low) / (high - low) * 255;
         sum += (map[i] - level) * (map[i] - level);
         n += 1;
@@ -151,7 +154,8 @@ TEST(ImportTerrain, GeographicDataIsCroppedSquareOnTheGround) {
     // Where the reference has land, so must the map; voids are the lowest height.
     std::vector<float> land = reference;
     for (size_t i = 0; i < land.size(); ++i) {
-        if (bytes[i] == 0) land[i] = NAN;
+        if (bytes[i] == 0)
+            land[i] = NAN;
     }
     EXPECT_GE(Correlation(bytes, land), 0.99);
     EXPECT_LT(RmsLevels(bytes, reference), 8.0);
@@ -180,7 +184,8 @@ TEST(ImportTerrain, VoidsLeaveNoSpikes) {
     double low = 0, high = 0;
     const size_t at = elev.out.find("heights: ");
     ASSERT_NE(at, std::string::npos) << elev.out;
-    ASSERT_EQ(std::sscanf(elev.out.c_str() + at, "heights: %lf to %lf", &low, &high), 2) << elev.out;
+    ASSERT_EQ(std::sscanf(elev.out.c_str() + at, "heights: %lf to %lf", &low, &high), 2)
+        << elev.out;
     EXPECT_GE(low, 141);
     EXPECT_LE(high, 547);
     long long left = 0;
@@ -223,8 +228,9 @@ TEST(ImportTerrain, SummaryGivesStepAndExaggeration) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // 111 samples of 90 m over 1024: 9.76 m a sample; 88.5 m / 255 = 0.347 m a step.
     EXPECT_NE(run.out.find("one step 0.347 m"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("one sample is 9.76 m across, so the viewer shows the relief 28.1 times"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("one sample is 9.76 m across, so the viewer shows the relief 28.1 times"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("CRS UTM Zone 25, Southern Hemisphere"), std::string::npos);
     // No progress line when the output is not a terminal.
@@ -233,7 +239,8 @@ TEST(ImportTerrain, SummaryGivesStepAndExaggeration) {
 
 TEST(ImportTerrain, StretchKeepsTheWholeArea) {
     Scratch scratch;
-    const ToolRun run = scratch.Import("--stretch elev.tif " + Quoted(scratch.path() / "Terrain.raw"));
+    const ToolRun run =
+        scratch.Import("--stretch elev.tif " + Quoted(scratch.path() / "Terrain.raw"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("area: all of it, stretched"), std::string::npos) << run.out;
 }
@@ -290,7 +297,8 @@ TEST(ImportTerrain, ErrorsAreOneLineAndLeaveTheMapAlone) {
     WriteBytes(map, mine);
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const ToolRun run = scratch.Import(std::string("--force ") + c.arguments + " " + Quoted(map));
+        const ToolRun run =
+            scratch.Import(std::string("--force ") + c.arguments + " " + Quoted(map));
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -27,14 +27,13 @@ ElevationGrid Grid(int width, int height, float (*height_at)(int x, int y)) {
     grid.width = width;
     grid.height = height;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) grid.heights.push_back(height_at(x, y));
+        for (int x = 0; x < width; ++x)
+            grid.heights.push_back(height_at(x, y));
     }
     return grid;
 }
 
-float Ramp(int x, int y) {
-    return static_cast<float>(3 * x + 5 * y);
-}
+float Ramp(int x, int y) { return static_cast<float>(3 * x + 5 * y); }
 
 // A linear ramp stays linear through both kernels: the mean over whole
 // samples of a linear function is its value at the centre, and bilinear
@@ -65,11 +64,14 @@ TEST(Resample, KeepsALinearRampExactWhenShrinkingAndGrowing) {
 TEST(Resample, VoidsTakeNoWeight) {
     ElevationGrid grid = Grid(8, 8, [](int, int) { return 100.0f; });
     grid.heights[3 * 8 + 3] = NAN;
-    for (int x = 0; x < 8; ++x) grid.heights[7 * 8 + x] = NAN;
+    for (int x = 0; x < 8; ++x)
+        grid.heights[7 * 8 + x] = NAN;
     const std::vector<float> shrunk = Resample(grid, {0, 0, 8, 8}, 4);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(shrunk[i], 100.0f) << i;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(shrunk[i], 100.0f) << i;
     // The last row of 2 x 2 blocks is half void: still a height.
-    for (int i = 12; i < 16; ++i) EXPECT_EQ(shrunk[i], 100.0f) << i;
+    for (int i = 12; i < 16; ++i)
+        EXPECT_EQ(shrunk[i], 100.0f) << i;
     const std::vector<float> grown = Resample(grid, {0, 0, 8, 8}, 32);
     for (int x = 0; x < 32; ++x) {
         EXPECT_TRUE(std::isnan(grown[31 * 32 + x])) << x;
@@ -86,14 +88,17 @@ TEST(FillVoids, FillsSmallVoidsAndLeavesOpenOnesWhole) {
     constexpr int kSide = 64;
     std::vector<float> heights(kSide * kSide);
     for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) heights[y * kSide + x] = static_cast<float>(x + y);
+        for (int x = 0; x < kSide; ++x)
+            heights[y * kSide + x] = static_cast<float>(x + y);
     }
     // A 5 x 5 hole inside; a band 20 samples deep along the bottom edge.
     for (int y = 10; y < 15; ++y) {
-        for (int x = 20; x < 25; ++x) heights[y * kSide + x] = NAN;
+        for (int x = 20; x < 25; ++x)
+            heights[y * kSide + x] = NAN;
     }
     for (int y = 44; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) heights[y * kSide + x] = NAN;
+        for (int x = 0; x < kSide; ++x)
+            heights[y * kSide + x] = NAN;
     }
     std::vector<float> generous = heights;
     const FillCount tight = FillVoids(heights, kSide, 4);
@@ -107,7 +112,8 @@ TEST(FillVoids, FillsSmallVoidsAndLeavesOpenOnesWhole) {
             EXPECT_LE(value, 40.0f);
         }
     }
-    for (int i = 44 * kSide; i < kSide * kSide; ++i) ASSERT_TRUE(std::isnan(heights[i])) << i;
+    for (int i = 44 * kSide; i < kSide * kSide; ++i)
+        ASSERT_TRUE(std::isnan(heights[i])) << i;
     const FillCount wide = FillVoids(generous, kSide, 20);
     EXPECT_EQ(wide.filled, 25 + 20 * kSide);
     EXPECT_EQ(wide.left, 0);
@@ -154,8 +160,8 @@ TEST(ChooseWindow, CropsTheCentreSquareOnTheGround) {
 }
 
 TEST(ImportOptions, ReadsEveryOption) {
-    const char* argv[] = {"--force", "--stretch", "--range", "-10", "2500.5", "--raw16",
-                          "1025x513", "--byte-order", "big", "in.raw", "out.raw"};
+    const char* argv[] = {"--force",  "--stretch",    "--range", "-10",    "2500.5", "--raw16",
+                          "1025x513", "--byte-order", "big",     "in.raw", "out.raw"};
     ImportOptions options;
     std::string error;
     ASSERT_TRUE(ParseImportOptions(11, argv, options, error)) << error;
@@ -175,7 +181,7 @@ TEST(ImportOptions, ReadsEveryOption) {
 }
 
 class ScratchFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "import_unit_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -10,7 +10,8 @@ inline double Correlation(const std::vector<unsigned char>& map,
                           const std::vector<float>& reference) {
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (std::size_t i = 0; i < map.size() && i < reference.size(); ++i) {
-        if (std::isnan(reference[i])) continue;
+        if (std::isnan(reference[i]))
+            continue;
         const double x = map[i];
         const double y = reference[i];
         n += 1;

@@ -14,9 +14,7 @@ namespace {
 
 int failures = 0;
 
-unsigned Word(WORD value) {
-    return value;
-}
+unsigned Word(WORD value) { return value; }
 
 void Expect(bool ok, const char* what) {
     if (!ok) {
@@ -54,11 +52,12 @@ void CheckVersion(const char* path, const char* version) {
     if (fixed) {
         unsigned major = 0, minor = 0;
         std::sscanf(version, "%u.%u", &major, &minor);
-        std::printf("FILEVERSION %u.%u.%u.%u, PRODUCTVERSION %u.%u.%u.%u\n",
-                    Word(HIWORD(fixed->dwFileVersionMS)), Word(LOWORD(fixed->dwFileVersionMS)),
-                    Word(HIWORD(fixed->dwFileVersionLS)), Word(LOWORD(fixed->dwFileVersionLS)),
-                    Word(HIWORD(fixed->dwProductVersionMS)), Word(LOWORD(fixed->dwProductVersionMS)),
-                    Word(HIWORD(fixed->dwProductVersionLS)), Word(LOWORD(fixed->dwProductVersionLS)));
+        std::printf(
+            "FILEVERSION %u.%u.%u.%u, PRODUCTVERSION %u.%u.%u.%u\n",
+            Word(HIWORD(fixed->dwFileVersionMS)), Word(LOWORD(fixed->dwFileVersionMS)),
+            Word(HIWORD(fixed->dwFileVersionLS)), Word(LOWORD(fixed->dwFileVersionLS)),
+            Word(HIWORD(fixed->dwProductVersionMS)), Word(LOWORD(fixed->dwProductVersionMS)),
+            Word(HIWORD(fixed->dwProductVersionLS)), Word(LOWORD(fixed->dwProductVersionLS)));
         const DWORD expected = MAKELONG(minor, major);
         Expect(fixed->dwFileVersionMS == expected && fixed->dwFileVersionLS == 0,
                "FILEVERSION is the project's version");
@@ -83,10 +82,10 @@ void CheckVersion(const char* path, const char* version) {
         const char* expected;  // nullptr: any text but an empty one
     };
     const Field fields[] = {
-        {"ProductName", "Zemt"},        {"ProductVersion", version},
-        {"FileVersion", version},       {"OriginalFilename", "Zemt.exe"},
-        {"InternalName", "Zemt"},       {"CompanyName", "The Zemt developers"},
-        {"FileDescription", nullptr},   {"LegalCopyright", nullptr},
+        {"ProductName", "Zemt"},      {"ProductVersion", version},
+        {"FileVersion", version},     {"OriginalFilename", "Zemt.exe"},
+        {"InternalName", "Zemt"},     {"CompanyName", "The Zemt developers"},
+        {"FileDescription", nullptr}, {"LegalCopyright", nullptr},
     };
     for (const Field& field : fields) {
         const std::string value = QueryString(block, translation, field.name);
@@ -110,7 +109,8 @@ void CheckIcon(const char* path) {
     if (group) {
         // The group's header: reserved, type (1: icon), number of icons.
         const WORD* header = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
-        const int icons = header && SizeofResource(module, group) >= 6 && header[1] == 1 ? header[2] : 0;
+        const int icons =
+            header && SizeofResource(module, group) >= 6 && header[1] == 1 ? header[2] : 0;
         std::printf("icon group 1: %d icons\n", icons);
         Expect(icons > 0, "the icon group holds icons");
     }
@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     }
     CheckVersion(argv[1], argv[2]);
     CheckIcon(argv[1]);
-    std::printf(failures ? "%d check(s) failed\n" : "version resource and icon read back\n", failures);
+    std::printf(failures ? "%d check(s) failed\n" : "version resource and icon read back\n",
+                failures);
     return failures ? 1 : 0;
 }

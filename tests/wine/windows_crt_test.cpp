@@ -61,8 +61,11 @@ TEST(HeightFileOnWindows, SamplesWrapAtTheMapEdge) {
         int z;
         int index;
     };
-    const Case cases[] = {{5, 2, 5 + 2 * 1024}, {1024, 1024, 0}, {1024, 3, 3072},
-                          {1023, 1023, kMapBytes - 1}, {1040, 16, 16 + 16 * 1024}};
+    const Case cases[] = {{5, 2, 5 + 2 * 1024},
+                          {1024, 1024, 0},
+                          {1024, 3, 3072},
+                          {1023, 1023, kMapBytes - 1},
+                          {1040, 16, 16 + 16 * 1024}};
     for (const Case& c : cases) {
         EXPECT_EQ(SampleHeight(map.data(), c.x, c.z), file[c.index]) << c.x << ", " << c.z;
     }

@@ -128,7 +128,7 @@ bool OnWine() {
 // A viewer window brought up by the program's own OpenGlWindow, in windowed
 // mode, with a height file in the working directory.
 class ViewerWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         file_ = WritePatternHeightFile(scratch_, kMapBytes);
         renderMode = 0;
@@ -175,9 +175,9 @@ TEST_F(ViewerWindowTest, BringUpGivesAWindowWithItsClientAreaAndACurrentContext)
     EXPECT_EQ(wglGetCurrentContext(), renderContext);
     EXPECT_EQ(wglGetCurrentDC(), deviceContext);
     PIXELFORMATDESCRIPTOR granted;
-    ASSERT_NE(DescribePixelFormat(deviceContext, GetPixelFormat(deviceContext), sizeof granted,
-                                  &granted),
-              0);
+    ASSERT_NE(
+        DescribePixelFormat(deviceContext, GetPixelFormat(deviceContext), sizeof granted, &granted),
+        0);
     const DWORD flags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     EXPECT_EQ(granted.dwFlags & flags, flags);
     EXPECT_EQ(granted.iPixelType, PFD_TYPE_RGBA);
@@ -221,16 +221,16 @@ TEST_F(ViewerWindowTest, TerrainStreamIsTheGridOfSampledHeightsAndGreys) {
         for (const FeedbackVertex& vertex : feedback.polygons[p]) {
             const long x = std::lround(vertex.x);
             const long z = std::lround((0.5 - vertex.depth) * 2.0 * kCaptureSpan);
-            const int height = PatternHeight(static_cast<int>(x % kMapSize),
-                                             static_cast<int>(z % kMapSize));
+            const int height =
+                PatternHeight(static_cast<int>(x % kMapSize), static_cast<int>(z % kMapSize));
             const float grey = ClampedGrey(height);
             if (std::lround(vertex.y) != height || std::fabs(vertex.rgba[0] - grey) > 1e-6f ||
                 vertex.rgba[1] != vertex.rgba[0] || vertex.rgba[2] != vertex.rgba[0] ||
                 vertex.rgba[3] != 1.0f) {
                 if (wrong++ == 0) {
-                    ADD_FAILURE() << "vertex (" << x << ", " << vertex.y << ", " << z
-                                  << ") grey " << vertex.rgba[0] << ": expected height "
-                                  << height << " grey " << grey;
+                    ADD_FAILURE() << "vertex (" << x << ", " << vertex.y << ", " << z << ") grey "
+                                  << vertex.rgba[0] << ": expected height " << height << " grey "
+                                  << grey;
                 }
             }
             gridPoints.insert({x, z});
@@ -325,8 +325,7 @@ TEST_F(ViewerWindowTest, FrameShowsTheTerrainFromTheCameraAndTheReadoutUpperLeft
         EXPECT_NEAR(glyph.y, start.second, 0.01);
         EXPECT_GT(glyph.x, previousX);
         previousX = glyph.x;
-        EXPECT_EQ(std::vector<float>(glyph.rgba, glyph.rgba + 4),
-                  (std::vector<float>{1, 1, 1, 1}));
+        EXPECT_EQ(std::vector<float>(glyph.rgba, glyph.rgba + 4), (std::vector<float>{1, 1, 1, 1}));
     }
     // The readout lies in the upper-left corner of the 640 x 480 client.
     EXPECT_LT(start.first, 640 * 0.1);

@@ -76,9 +76,7 @@ ToolRun Import(const std::string& arguments) {
     return run;
 }
 
-std::string Fixture(const char* name) {
-    return "\"" + (kFixtures / name).string() + "\"";
-}
+std::string Fixture(const char* name) { return "\"" + (kFixtures / name).string() + "\""; }
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -119,7 +117,8 @@ TEST(ImportOnWindows, RefusesWhatNeedsGdalWithOneLineAndWritesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"olinda.tif", "this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build"},
+        {"olinda.tif",
+         "this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build"},
         {"S08W035.hgt", "GDAL formats need the Linux build"},
         {"olinda.asc", "GDAL formats need the Linux build"},
         {"olinda_rgb.png", "has 3 channels (colour, or heights encoded in RGB)"},

@@ -21,7 +21,7 @@ unsigned char PatternHeight(int x, int z);
 // stop a test for good, so each one is recorded ("caption: text") and
 // dismissed at once; the test then fails on the record instead of hanging.
 class MessageBoxWatch {
-public:
+  public:
     MessageBoxWatch();
     ~MessageBoxWatch();
     MessageBoxWatch(const MessageBoxWatch&) = delete;
@@ -29,7 +29,7 @@ public:
 
     std::vector<std::string> Boxes();
 
-private:
+  private:
     void Watch();
     static BOOL CALLBACK DismissIfBox(HWND window, LPARAM watch);
 

@@ -24,7 +24,8 @@ int CPL_STDCALL ReportProgress(double fraction, const char*, void* progress) {
 int RasterFormatCount() {
     int count = 0;
     for (int i = 0; i < GDALGetDriverCount(); ++i) {
-        if (GDALGetMetadataItem(GDALGetDriver(i), GDAL_DCAP_RASTER, nullptr)) ++count;
+        if (GDALGetMetadataItem(GDALGetDriver(i), GDAL_DCAP_RASTER, nullptr))
+            ++count;
     }
     return count;
 }
@@ -32,8 +33,10 @@ int RasterFormatCount() {
 // GDAL's last message, without the path it often starts with.
 std::string LastGdalError(const std::string& path) {
     std::string message = CPLGetLastErrorMsg();
-    if (message.rfind(path + ": ", 0) == 0) message.erase(0, path.size() + 2);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
+    if (message.rfind(path + ": ", 0) == 0)
+        message.erase(0, path.size() + 2);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '.'))
+        message.pop_back();
     return message.empty() ? "GDAL gave no reason" : message;
 }
 
@@ -44,8 +47,10 @@ double MetresPerHeightUnit(const std::string& unit, bool georeferenced) {
         lower == "meters") {
         return 1;
     }
-    if (lower == "ft" || lower == "foot" || lower == "feet") return 0.3048;
-    if (lower == "us survey foot" || lower == "ft_us") return 1200.0 / 3937;
+    if (lower == "ft" || lower == "foot" || lower == "feet")
+        return 0.3048;
+    if (lower == "us survey foot" || lower == "ft_us")
+        return 1200.0 / 3937;
     // Elevation models without a unit are in metres almost always.
     return lower.empty() && georeferenced ? 1 : 0;
 }
@@ -64,9 +69,10 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
     } popHandler;
 
     CPLErrorReset();
-    Dataset dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr,
-                               nullptr),
-                    [](GDALDatasetH handle) { GDALClose(handle); });
+    Dataset dataset(
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+                   nullptr, nullptr),
+        [](GDALDatasetH handle) { GDALClose(handle); });
     if (!dataset) {
         const std::string reason = LastGdalError(path);
         if (reason.find("not recognized as a supported file format") != std::string::npos ||
@@ -89,7 +95,8 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
     }
     GDALRasterBandH band = GDALGetRasterBand(handle, 1);
     const std::string driver = GDALGetDriverShortName(GDALGetDatasetDriver(handle));
-    if (bandCount > 1 && (driver == "PNG" || GDALGetRasterColorInterpretation(band) == GCI_RedBand)) {
+    if (bandCount > 1 &&
+        (driver == "PNG" || GDALGetRasterColorInterpretation(band) == GCI_RedBand)) {
         error = path + " has " + std::to_string(bandCount) +
                 " bands (colour, or heights encoded in RGB): only single-band heights are read";
         return false;
@@ -97,8 +104,7 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
 
     const int width = GDALGetRasterXSize(handle);
     const int height = GDALGetRasterYSize(handle);
-    const double reduction =
-        std::max(1.0, std::sqrt(double(width) * height / kMaxReadSamples));
+    const double reduction = std::max(1.0, std::sqrt(double(width) * height / kMaxReadSamples));
     grid.storedWidth = width;
     grid.storedHeight = height;
     grid.width = std::max(1, static_cast<int>(width / reduction));
@@ -135,10 +141,10 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
     if (georeferenced && transform[5] > 0) {
         // South-up: row 0 becomes the northern one.
         for (int y = 0; y < grid.height / 2; ++y) {
-            std::swap_ranges(grid.heights.begin() + static_cast<size_t>(y) * grid.width,
-                             grid.heights.begin() + static_cast<size_t>(y + 1) * grid.width,
-                             grid.heights.begin() +
-                                 static_cast<size_t>(grid.height - 1 - y) * grid.width);
+            std::swap_ranges(
+                grid.heights.begin() + static_cast<size_t>(y) * grid.width,
+                grid.heights.begin() + static_cast<size_t>(y + 1) * grid.width,
+                grid.heights.begin() + static_cast<size_t>(grid.height - 1 - y) * grid.width);
         }
     }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(handle);
@@ -161,7 +167,8 @@ bool ReadWithGdal(const std::string& path, ElevationGrid& grid, Progress& progre
             grid.sampleHeight = stepY * metres;
         }
         grid.groundKnown = grid.sampleWidth > 0 && grid.sampleHeight > 0;
-        if (!grid.groundKnown) grid.sampleWidth = grid.sampleHeight = 1;
+        if (!grid.groundKnown)
+            grid.sampleWidth = grid.sampleHeight = 1;
     }
     return true;
 }

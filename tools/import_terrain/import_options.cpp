@@ -31,11 +31,14 @@ bool ParseSize(const char* text, int& width, int& height) {
     char* end = nullptr;
     errno = 0;
     const long w = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    if (end == text || (*end != 'x' && *end != 'X'))
+        return false;
     const char* second = end + 1;
     const long h = std::strtol(second, &end, 10);
-    if (end == second || *end != '\0' || errno != 0) return false;
-    if (w < 2 || h < 2 || w > 1000000 || h > 1000000) return false;
+    if (end == second || *end != '\0' || errno != 0)
+        return false;
+    if (w < 2 || h < 2 || w > 1000000 || h > 1000000)
+        return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -92,7 +95,8 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions& option
             return false;
         }
     }
-    if (options.help) return true;
+    if (options.help)
+        return true;
     if (positional == 0) {
         error = "no INPUT given";
         return false;

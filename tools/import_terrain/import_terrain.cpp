@@ -60,9 +60,10 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
                            ? "all of it"
                            : Format("its centre %.1f x %.1f samples", window.width, window.height);
     if (grid.geographic && !options.stretch) {
-        crop += Format(", square on the ground (1 degree of longitude is %.3f of one of latitude "
-                       "at %.1f degrees ",
-                       std::cos(grid.latitude * kPi / 180), std::abs(grid.latitude));
+        crop += Format(
+            ", square on the ground (1 degree of longitude is %.3f of one of latitude "
+            "at %.1f degrees ",
+            std::cos(grid.latitude * kPi / 180), std::abs(grid.latitude));
         crop += grid.latitude < 0 ? "S)" : "N)";
     }
     std::printf("  area: %s, %s to 1024 x 1024\n", crop.c_str(),
@@ -72,7 +73,8 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
     const double step = (levels.high - levels.low) / 255;
     std::printf("  heights: %s to %s%s as 0..255, one step %s%s", Format("%g", levels.low).c_str(),
                 Format("%g", levels.high).c_str(), unit, Format("%.4g", step).c_str(), unit);
-    if (levels.clamped > 0) std::printf("; %lld samples outside the range clamped", levels.clamped);
+    if (levels.clamped > 0)
+        std::printf("; %lld samples outside the range clamped", levels.clamped);
     std::printf("\n");
     if (grid.groundKnown && metres && step > 0) {
         // Grid units: one per sample across, one per step up; the viewer scales
@@ -80,13 +82,15 @@ void PrintSummary(const ImportOptions& options, const ElevationGrid& grid,
         const double across = window.width * grid.sampleWidth / kMapSize;
         const double down = window.height * grid.sampleHeight / kMapSize;
         const double stepMetres = step * grid.metresPerHeightUnit;
-        std::printf("  scale: one sample is %s m across, so the viewer shows the relief %s times "
-                    "exaggerated\n",
-                    Format(across == down ? "%.3g" : "%.3g x %.3g", across, down).c_str(),
-                    Format("%.3g", (across + down) / 2 / stepMetres).c_str());
+        std::printf(
+            "  scale: one sample is %s m across, so the viewer shows the relief %s times "
+            "exaggerated\n",
+            Format(across == down ? "%.3g" : "%.3g x %.3g", across, down).c_str(),
+            Format("%.3g", (across + down) / 2 / stepMetres).c_str());
     } else if (step > 0) {
-        std::printf("  scale: sample spacing not known; the viewer draws one step as tall as one "
-                    "sample is wide\n");
+        std::printf(
+            "  scale: sample spacing not known; the viewer draws one step as tall as one "
+            "sample is wide\n");
     }
     std::printf("  voids: %lld samples filled, %lld left at the lowest height\n", voids.filled,
                 voids.left);
@@ -122,11 +126,13 @@ int main(int argc, char** argv) {
     const FillCount voids = FillVoids(heights, kMapSize, kFillDistance);
     const Quantised levels = Quantise(heights, options.fixedRange, options.low, options.high);
     progress.Finish();
-    if (!levels.valid) return Fail(options.input + " has no valid height (every sample is a void)");
+    if (!levels.valid)
+        return Fail(options.input + " has no valid height (every sample is a void)");
 
     const std::filesystem::path folder = std::filesystem::path(options.output).parent_path();
     std::error_code folderError;
-    if (!folder.empty()) std::filesystem::create_directories(folder, folderError);
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, folderError);
     if (folderError) {
         return Fail("cannot create the folder " + folder.string() + ": " + folderError.message());
     }

@@ -16,14 +16,16 @@ constexpr std::chrono::milliseconds kQuietTime{500};
 
 }  // namespace
 
-Progress::Progress()
-    : terminal_(ZEMT_ISATTY(1) != 0), start_(std::chrono::steady_clock::now()) {}
+Progress::Progress() : terminal_(ZEMT_ISATTY(1) != 0), start_(std::chrono::steady_clock::now()) {}
 
 void Progress::Update(const char* stage, double fraction) {
-    if (!terminal_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < kQuietTime) return;
+    if (!terminal_)
+        return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < kQuietTime)
+        return;
     const int percent = static_cast<int>(fraction * 100 + 0.5);
-    if (shown_ && percent == lastPercent_) return;
+    if (shown_ && percent == lastPercent_)
+        return;
     shown_ = true;
     lastPercent_ = percent;
     std::printf("\rimport_terrain: %s %3d%%\033[K", stage, percent);
@@ -31,7 +33,8 @@ void Progress::Update(const char* stage, double fraction) {
 }
 
 void Progress::Finish() {
-    if (!shown_) return;
+    if (!shown_)
+        return;
     std::printf("\r\033[K");
     std::fflush(stdout);
     shown_ = false;

@@ -6,14 +6,14 @@
 #include <chrono>
 
 class Progress {
-public:
+  public:
     Progress();
     // Sets the line to "stage NN%"; fraction 0..1.
     void Update(const char* stage, double fraction);
     // Clears the line if it was shown.
     void Finish();
 
-private:
+  private:
     bool terminal_;
     bool shown_ = false;
     int lastPercent_ = -1;

@@ -11,9 +11,11 @@ namespace {
 std::string LowerExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
     std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return extension;
 }
 
@@ -24,15 +26,14 @@ bool HasRaw16Name(const std::string& path) {
     return extension == ".raw" || extension == ".r16";
 }
 
-bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian,
-               ElevationGrid& grid, std::string& error) {
+bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian, ElevationGrid& grid,
+               std::string& error) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    const long long length =
-        std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
+    const long long length = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
     if (length < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -54,7 +55,8 @@ bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian,
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(length));
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = "cannot read " + path + ": " + (std::ferror(file.get()) ? std::strerror(errno) : "file shrank while read");
+        error = "cannot read " + path + ": " +
+                (std::ferror(file.get()) ? std::strerror(errno) : "file shrank while read");
         return false;
     }
     grid.width = width;

@@ -10,5 +10,5 @@ bool HasRaw16Name(const std::string& path);
 
 // Reads width x height samples in the given byte order; a width of 0 takes
 // the size from the file length, which must then be 2 n^2 bytes (n x n).
-bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian,
-               ElevationGrid& grid, std::string& error);
+bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian, ElevationGrid& grid,
+               std::string& error);

@@ -29,7 +29,8 @@ bool StartsAsPngOrPgm(FILE* file) {
 
 bool IsPngOrPgm(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     const bool known = StartsAsPngOrPgm(file);
     std::fclose(file);
     return known;
@@ -43,7 +44,8 @@ bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& erro
     }
     std::unique_ptr<FILE, int (*)(FILE*)> file(opened, std::fclose);
     if (!StartsAsPngOrPgm(file.get())) {
-        error = path + ": this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build";
+        error =
+            path + ": this build reads PNG, PGM and 16-bit raw; GDAL formats need the Linux build";
         return false;
     }
     int width = 0;
@@ -60,8 +62,9 @@ bool ReadWithStb(const std::string& path, ElevationGrid& grid, std::string& erro
     }
     const bool sixteen = stbi_is_16_bit_from_file(file.get()) != 0;
     std::unique_ptr<void, void (*)(void*)> pixels(
-        sixteen ? static_cast<void*>(stbi_load_from_file_16(file.get(), &width, &height, &channels, 1))
-                : static_cast<void*>(stbi_load_from_file(file.get(), &width, &height, &channels, 1)),
+        sixteen
+            ? static_cast<void*>(stbi_load_from_file_16(file.get(), &width, &height, &channels, 1))
+            : static_cast<void*>(stbi_load_from_file(file.get(), &width, &height, &channels, 1)),
         stbi_image_free);
     if (!pixels) {
         error = "cannot read " + path + ": " + stbi_failure_reason();

@@ -22,7 +22,8 @@ std::vector<std::vector<Tap>> AxisTaps(double start, double length, int sourceCo
             for (int i = std::max(0, static_cast<int>(std::floor(a)));
                  i < std::min(sourceCount, static_cast<int>(std::ceil(b))); ++i) {
                 const double overlap = std::min(b, i + 1.0) - std::max(a, double(i));
-                if (overlap > 0) taps[o].push_back({i, overlap});
+                if (overlap > 0)
+                    taps[o].push_back({i, overlap});
             }
         } else {
             // Bilinear between the sample centres around the result's centre.
@@ -31,7 +32,8 @@ std::vector<std::vector<Tap>> AxisTaps(double start, double length, int sourceCo
             const int i = std::min(static_cast<int>(centre), sourceCount - 1);
             const double f = centre - i;
             taps[o].push_back({i, 1 - f});
-            if (f > 0) taps[o].push_back({i + 1, f});
+            if (f > 0)
+                taps[o].push_back({i + 1, f});
         }
     }
     return taps;
@@ -41,7 +43,8 @@ std::vector<std::vector<Tap>> AxisTaps(double start, double length, int sourceCo
 
 SourceWindow ChooseWindow(const ElevationGrid& grid, bool stretch) {
     SourceWindow window{0, 0, double(grid.width), double(grid.height)};
-    if (stretch) return window;
+    if (stretch)
+        return window;
     const double groundWidth = grid.width * grid.sampleWidth;
     const double groundHeight = grid.height * grid.sampleHeight;
     const double side = std::min(groundWidth, groundHeight);
@@ -62,12 +65,14 @@ std::vector<float> Resample(const ElevationGrid& grid, const SourceWindow& windo
             double validWeight = 0;
             double totalWeight = 0;
             for (const Tap& row : rows[oy]) {
-                const float* line = grid.heights.data() + static_cast<size_t>(row.index) * grid.width;
+                const float* line =
+                    grid.heights.data() + static_cast<size_t>(row.index) * grid.width;
                 for (const Tap& column : columns[ox]) {
                     const double weight = row.weight * column.weight;
                     totalWeight += weight;
                     const float value = line[column.index];
-                    if (std::isnan(value)) continue;
+                    if (std::isnan(value))
+                        continue;
                     sum += weight * value;
                     validWeight += weight;
                 }
@@ -106,12 +111,14 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance) {
     std::vector<size_t> current;
     long long voids = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!std::isnan(heights[i])) continue;
+        if (!std::isnan(heights[i]))
+            continue;
         ++voids;
         bool besideValid = false;
         neighbours(i, [&](size_t n) { besideValid = besideValid || !std::isnan(heights[n]); });
         pass[i] = besideValid ? 1 : kOpen;
-        if (besideValid) current.push_back(i);
+        if (besideValid)
+            current.push_back(i);
     }
     std::vector<size_t> next;
     for (int distance = 1; distance <= maxDistance && !current.empty(); ++distance) {
@@ -139,7 +146,8 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance) {
     FillCount fillCount;
     std::vector<size_t> stack;
     for (size_t start = 0; start < count; ++start) {
-        if (pass[start] != kOpen && pass[start] <= maxDistance) continue;
+        if (pass[start] != kOpen && pass[start] <= maxDistance)
+            continue;
         stack.assign(1, start);
         pass[start] = kLeft;
         while (!stack.empty()) {
@@ -165,19 +173,23 @@ Quantised Quantise(const std::vector<float>& heights, bool fixedRange, double lo
     double lowest = INFINITY;
     double highest = -INFINITY;
     for (float value : heights) {
-        if (std::isnan(value)) continue;
+        if (std::isnan(value))
+            continue;
         lowest = std::min(lowest, double(value));
         highest = std::max(highest, double(value));
     }
     result.valid = lowest <= highest;
-    if (!result.valid) return result;
+    if (!result.valid)
+        return result;
     result.low = fixedRange ? low : lowest;
     result.high = fixedRange ? high : highest;
     const double span = result.high - result.low;
     for (size_t i = 0; i < heights.size(); ++i) {
         const float value = heights[i];
-        if (std::isnan(value)) continue;
-        if (value < result.low || value > result.high) ++result.clamped;
+        if (std::isnan(value))
+            continue;
+        if (value < result.low || value > result.high)
+            ++result.clamped;
         const double level = span > 0 ? (value - result.low) / span * 255 : 0;
         result.map[i] = static_cast<unsigned char>(std::lround(std::clamp(level, 0.0, 255.0)));
     }
