@@ -3,8 +3,9 @@
 // without a caption, resizable with a sizing frame, full screen in the
 // chosen display mode when asked.
 // Limits: at most 4 windows; the cursor is shown or hidden for all of them.
-// Depends on SDL2.
+// Depends on SDL2 and x11_focus.
 #include "platform/sdl/sdl_driver.h"
+#include "platform/sdl/x11_focus.h"
 
 namespace sdl {
 namespace {
@@ -83,7 +84,11 @@ void ShowWindow(Window* window, bool shown) {
 
 void RaiseWindow(Window* window) { SDL_RaiseWindow(window->sdlWindow); }
 
-void FocusWindow(Window* window) { SDL_SetWindowInputFocus(window->sdlWindow); }
+void FocusWindow(Window* window) {
+    if (!FocusX11Window(window->sdlWindow)) {
+        SDL_SetWindowInputFocus(window->sdlWindow);
+    }
+}
 
 void ShowCursor(bool shown) {
     cursorShown = shown;
