@@ -133,6 +133,12 @@ bool driver::StartVideo() {
     // decorations where it offers them (xdg-decoration), and none where it
     // does not.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // SDL 2.26 on Wayland emulates the pointer warp it does itself around
+    // full screen, while the cursor is hidden, by locking the pointer; where
+    // the compositor cannot (mutter has no relative pointer), showing the
+    // cursor again unlocks a lock that was never made and crashes. The
+    // layer warps no pointer.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const int shortage = DescriptorShortage();
         if (shortage != 0) {
