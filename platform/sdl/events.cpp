@@ -52,6 +52,7 @@ bool NextEvent(Event& event) {
             event.target = Target::kWindow;
             event.window = WindowFromSdlId(sdlEvent.window.windowID);
             if (event.window) {
+                RegainFullscreen(*event.window, sdlEvent.window);
                 event.count =
                     TranslateWindowEvent(sdlEvent.window, event.window->track, event.messages);
             }

@@ -19,6 +19,8 @@ struct driver::Window {
     // The first context made for the window, to read back what SDL granted;
     // the next CreateContext hands it out.
     SDL_GLContext spareContext;
+    // Full screen left when the window lost the focus, not yet taken again.
+    bool fullscreenLeft;
 };
 
 namespace sdl {
@@ -41,6 +43,9 @@ bool AnyWindowOpen();
 
 // Display mode: the one ChooseMode chose last, for full-screen windows.
 const SDL_DisplayMode& ChosenMode();
+// Puts a full-screen window back into its mode and state when it regains
+// the focus after SDL took them away at the loss, if nothing else did.
+void RegainFullscreen(driver::Window& window, const SDL_WindowEvent& event);
 
 // GL: the attributes SDL needs before it creates a window.
 void ApplyGlAttributes();

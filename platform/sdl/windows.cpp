@@ -59,8 +59,8 @@ Window* CreateWindow(const WindowRequest& request) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
     }
-    *window =
-        Window{true, sdlWindow, SDL_GetWindowID(sdlWindow), {false, false, width, height}, nullptr};
+    *window = Window{true,    sdlWindow, SDL_GetWindowID(sdlWindow), {false, false, width, height},
+                     nullptr, false};
     SetWindowsOpen(true);
     return window;
 }
