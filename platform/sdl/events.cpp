@@ -24,6 +24,7 @@ constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
 
 bool NextEvent(Event& event) {
     event = Event{};
+    HideReleasedWindow();
     if (AnyWindowOpen() && TakeCloseRequest()) {
         event.target = Target::kFirstWindow;
         event.time = SDL_GetTicks();

@@ -40,6 +40,8 @@ void SetWindowsOpen(bool open);
 // Windows.
 driver::Window* WindowFromSdlId(Uint32 id);
 bool AnyWindowOpen();
+// Hides the SDL window of a window just destroyed, kept for the next one.
+void HideReleasedWindow();
 
 // Display mode: the one ChooseMode chose last, for full-screen windows.
 const SDL_DisplayMode& ChosenMode();
