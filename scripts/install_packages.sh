@@ -22,6 +22,7 @@ if [ "$purpose" = test ]; then
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
+    fluxbox i3-wm xfwm4 xfconf mutter xwayland dbus-daemon
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
     gdal-bin
   )
