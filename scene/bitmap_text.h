@@ -4,6 +4,14 @@
 
 #include "platform/win32.h"
 
+// The readout's font as CreateFontA is asked for it and the codes of its
+// glyphs, here for the web build's glyph bake too.
+constexpr int kTextFontHeight = -14;
+constexpr int kTextFontWeight = FW_BOLD;
+constexpr const char* kTextFontFace = "Eurostile";
+constexpr int kFirstGlyph = 32;
+constexpr int kGlyphCount = 96;
+
 // The first of the 96 glyph lists; the list of code c is fontListBase + c - 32.
 extern GLuint fontListBase;
 
