@@ -129,7 +129,13 @@ async function openUserMap(file) {
     Module.FS.mkdir('/upload');
   }
   Module.FS.writeFile(path, bytes);
-  const error = Module.ccall('ImportMap', 'string', ['string', 'string'], [path, kMapPath]);
+  // Called straight, not through ccall: with the program's loop waiting
+  // (Asyncify), ccall would take this call for an asynchronous one.
+  const input = Module.allocateUTF8(path);
+  const output = Module.allocateUTF8(kMapPath);
+  const error = Module.UTF8ToString(Module._ImportMap(input, output));
+  Module._free(input);
+  Module._free(output);
   Module.FS.unlink(path);
   status.textContent = file.name + ': ' + (error.split(path).join(file.name) || 'loaded; F1 shows it');
 }

@@ -17,11 +17,12 @@ const kTypes = {
 };
 
 // Serves the files under root on a free port; resolves to {url, close}.
-function serve(root) {
+function serve(folder) {
+  const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(path.resolve(root))) {
+    if (!file.startsWith(root)) {
       response.writeHead(403).end();
       return;
     }
