@@ -217,6 +217,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 
 #define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
+#define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((DWORD)(WORD)(low)) | ((DWORD)(WORD)(high) << 16)))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((UINT_PTR)((WORD)(i))))
 
 // ---- Constants ---------------------------------------------------------

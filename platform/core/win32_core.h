@@ -12,6 +12,8 @@
 #include <cstddef>
 
 #include "platform/core/driver.h"
+#include "platform/core/report.h"
+#include "platform/core/tables.h"
 #include "platform/fonts/font_raster.h"
 #include "platform/win32.h"
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/core/tables.h"
 #include "platform/headless/headless_gl.h"
 
 struct driver::Window {

@@ -9,8 +9,9 @@
 // that SDL cannot fall back to a driver that shows nothing). The layer then
 // says so once on stderr, naming what it looked at (or, when the process
 // is out of file descriptors, that instead), and its window,
-// message-box and display-mode calls fail as Win32's do. A display mode
-// still switched at exit is put back then.
+// message-box and display-mode calls fail as Win32's do. SDL stays up to
+// the end: shutting it down would also unload the GL driver before the
+// process ends, for no gain.
 // Depends on SDL2, signal_watcher and box_children.
 #include <errno.h>
 #include <fcntl.h>
@@ -73,10 +74,6 @@ int DescriptorShortage() {
     return error;
 }
 
-// SDL stays up to the end: shutting it down would also unload the GL
-// driver before the process ends, for no gain.
-void RestoreDesktopModeAtExit() { ChangeDisplaySettingsA(NULL, 0); }
-
 }  // namespace
 
 bool VideoReady() { return videoState == VideoState::kReady; }
@@ -128,7 +125,6 @@ bool driver::StartVideo() {
     }
     videoState = VideoState::kReady;
     WatchSignals();
-    std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
     return true;
 }
