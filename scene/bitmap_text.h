@@ -12,11 +12,8 @@ constexpr const char* kTextFontFace = "Eurostile";
 constexpr int kFirstGlyph = 32;
 constexpr int kGlyphCount = 96;
 
-// The first of the 96 glyph lists; the list of code c is fontListBase + c - 32.
-extern GLuint fontListBase;
-
-// Renders the glyphs of the viewer's font into new display lists. Needs
-// deviceContext and a current rendering context.
+// Renders the glyphs of the viewer's font into new display lists, the first
+// at fontListBase. Needs deviceContext and a current rendering context.
 void BuildTextFont();
 
 // Frees the glyph lists; call while their context is still current.

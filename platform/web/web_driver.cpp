@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "platform/core/driver.h"
+#include "platform/core/tables.h"
 #include "platform/web/web_gl.h"
 
 struct driver::Window {

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/driver.h"
+#include "platform/core/report.h"
+#include "platform/core/tables.h"
 
 namespace webgl {
 namespace {

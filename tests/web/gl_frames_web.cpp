@@ -1,11 +1,6 @@
 // The test frames on the GL subset over WebGL, on the page's #frames canvas.
 #include <emscripten/html5.h>
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "platform/core/driver.h"
-
 #include "platform/web/web_gl.h"
 #include "tests/web/gl_frames.h"
 
@@ -15,15 +10,6 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
 webgl::State* state;
 
 }  // namespace
-
-// The GL subset's lines, which the core writes in the program.
-void Report(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-}
 
 void ReleaseContext() {
     webgl::UseState(nullptr);
