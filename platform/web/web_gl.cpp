@@ -1,5 +1,6 @@
 // Quads go to WebGL in batches from one fixed vertex array (shared: only one
-// state draws at a time), as triangles or edges through index buffers made
+// state draws at a time), sent only when they differ from the last batch
+// sent, as triangles or edges through index buffers made
 // once a context; a bitmap is a texture made when its list is compiled,
 // drawn as a window-aligned rectangle whose zero bits are discarded.
 // Matrices are kept in double, as GLU computes them, and sent as float.
@@ -122,6 +123,11 @@ namespace {
 State states[kMaxStates];
 State* current;
 Vertex batch[kBatchVertices];
+// What the vertex buffer of uploadedBy holds: the program sends the same
+// quads frame after frame, and an unchanged batch is not sent again.
+Vertex uploaded[kBatchVertices];
+State* uploadedBy;
+int uploadedCount;
 GLushort indexScratch[kBatchQuads * 8];
 
 constexpr const char* kColourVertexShader = R"(
@@ -307,8 +313,14 @@ void FlushQuads() {
     emscripten_glUseProgram(state.colourProgram);
     emscripten_glUniformMatrix4fv(state.colourMatrix, 1, GL_FALSE, matrix);
     emscripten_glBindBuffer(GL_ARRAY_BUFFER, state.vertexBuffer);
-    emscripten_glBufferSubData(GL_ARRAY_BUFFER, 0,
-                               static_cast<GLsizeiptr>(sizeof(Vertex) * 4 * quads), batch);
+    const std::size_t bytes = sizeof(Vertex) * 4 * quads;
+    if (uploadedBy != &state || uploadedCount != quads * 4 ||
+        std::memcmp(uploaded, batch, bytes) != 0) {
+        emscripten_glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), batch);
+        std::memcpy(uploaded, batch, bytes);
+        uploadedBy = &state;
+        uploadedCount = quads * 4;
+    }
     PointAttributes(sizeof(Vertex), nullptr, reinterpret_cast<const void*>(sizeof(GLfloat) * 3));
     const bool edges = state.attributes.polygonMode == GL_LINE;
     emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, edges ? state.edgeIndices : state.quadIndices);
@@ -396,6 +408,9 @@ void UseState(State* state) {
 void DestroyState(State* state) {
     if (current == state) {
         current = nullptr;
+    }
+    if (uploadedBy == state) {
+        uploadedBy = nullptr;
     }
     *state = State{};
 }

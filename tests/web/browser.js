@@ -16,13 +16,14 @@ const kTypes = {
   '.wasm': 'application/wasm',
 };
 
-// Serves the files under root on a free port; resolves to {url, close}.
-function serve(folder) {
+// Serves the files under folder on a free port, and the files of extra
+// ({'/name': path}) under their names; resolves to {url, close}.
+function serve(folder, extra = {}) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(root)) {
+    const file = extra[name] || path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (!extra[name] && !file.startsWith(root)) {
       response.writeHead(403).end();
       return;
     }
