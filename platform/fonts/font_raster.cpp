@@ -92,7 +92,14 @@ FT_Library FreeType() {
 // it, or make it grow without bound). Resolved as fontconfig resolves it,
 // and opened without waiting on a FIFO.
 bool FitConfigurationFile(const char* name) {
-    FcChar8* resolved = FcConfigFilename(reinterpret_cast<const FcChar8*>(name));
+    // An empty configuration to resolve it in: without one, fontconfig
+    // would load the default, that is this file, first.
+    FcConfig* empty = FcConfigCreate();
+    FcChar8* resolved =
+        empty ? FcConfigGetFilename(empty, reinterpret_cast<const FcChar8*>(name)) : nullptr;
+    if (empty) {
+        FcConfigDestroy(empty);
+    }
     if (!resolved) {
         return false;
     }
@@ -126,10 +133,11 @@ FcConfig* LoadConfiguration(const char* file) {
     if (file[0] == '\0' || FitConfigurationFile(file)) {
         return FcInitLoadConfigAndFonts();
     }
-    std::fprintf(stderr,
-                 "%s: FONTCONFIG_FILE=\"%s\" is not a readable file of at most %lld bytes; the "
-                 "default font configuration is used\n",
-                 program_invocation_short_name, file, kMaxConfigurationBytes);
+    std::fprintf(
+        stderr,
+        "%s: FONTCONFIG_FILE=\"%s\" is no regular, readable file of at most %lld bytes; the "
+        "default font configuration is used\n",
+        program_invocation_short_name, file, kMaxConfigurationBytes);
     return DefaultConfiguration();
 }
 
