@@ -10,9 +10,10 @@
 // says so once on stderr, naming what it looked at, SDL_VIDEODRIVER first
 // when that chose the driver (or, when the process
 // is out of file descriptors, that instead), and its window,
-// message-box and display-mode calls fail as Win32's do. A display mode
-// still switched at exit is put back then. Where no session bus runs, it
-// keeps the D-Bus clients of the process and its children from starting one.
+// message-box and display-mode calls fail as Win32's do. Where no session
+// bus runs, it keeps the D-Bus clients of the process and its children from
+// starting one. SDL stays up to the end: shutting it down would also unload
+// the GL driver before the process ends, for no gain.
 // Depends on SDL2, signal_watcher and box_children.
 #include <errno.h>
 #include <fcntl.h>
@@ -106,10 +107,6 @@ void KeepFromStartingABus() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// SDL stays up to the end: shutting it down would also unload the GL
-// driver before the process ends, for no gain.
-void RestoreDesktopModeAtExit() { ChangeDisplaySettingsA(NULL, 0); }
-
 }  // namespace
 
 bool VideoReady() { return videoState == VideoState::kReady; }
@@ -162,7 +159,6 @@ bool driver::StartVideo() {
     }
     videoState = VideoState::kReady;
     WatchSignals();
-    std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
     return true;
 }
