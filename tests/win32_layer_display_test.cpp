@@ -16,6 +16,7 @@
 
 #include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/sdl/signal_watcher.h"
 #include "platform/win32.h"
 #include "tests/recorded_messages.h"
 #include "tests/win32_requests.h"
@@ -413,6 +414,12 @@ TEST_F(LayerOnX, QuitEventIsACloseRequest) {
 
 // ---- Termination signals -------------------------------------------------------
 
+// A close request is in hand for a while after its take; a case that took
+// one lets it lapse, so that the next one starts without it.
+void LetTheRequestLapse() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(sdl::kCloseRequestMilliseconds + 100));
+}
+
 TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     Drain();
@@ -422,31 +429,77 @@ TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
         ASSERT_EQ(messages.size(), 1u) << signalNumber;
         EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
         EXPECT_EQ(messages[0].hwnd, window_);
+        LetTheRequestLapse();
     }
 }
 
-// A program that does not answer the first request dies of the second, also
-// with the display mode switched (which is restored first).
-TEST_F(LayerOnX, SecondSignalEndsAnUnresponsiveProgram) {
+// Between the two windows of a rebuild, with the mode switched, the request
+// waits for the new window.
+TEST_F(LayerOnX, CloseRequestWithoutAWindowWaitsForTheNext) {
+    ASSERT_TRUE(driver::StartVideo());
+    sdl::SetDisplayModeChanged(true);
+    raise(SIGTERM);
+    EXPECT_TRUE(Drain().empty());
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::vector<MSG> messages = Drain();
+    sdl::SetDisplayModeChanged(false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(messages[0].hwnd, window_);
+    LetTheRequestLapse();
+}
+
+// The cases below need the signal watcher, which a forked child lacks: each
+// runs in a fresh copy of the test program.
+
+// A program that does not take its request in time is stuck: a second
+// signal ends it, also with the display mode switched (which is restored
+// first).
+TEST_F(LayerOnX, SecondSignalEndsAStuckProgram) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool modeSwitched : {false, true}) {
         EXPECT_EXIT(
             {
                 sdl::SetDisplayModeChanged(modeSwitched);
                 raise(SIGTERM);
                 raise(SIGTERM);
-                _exit(0);
+                for (;;) {
+                    pause();
+                }
             },
             testing::KilledBySignal(SIGTERM), "")
             << "mode switched: " << modeSwitched;
     }
 }
 
+// As a logout sends them: SIGTERM and SIGHUP at once, one request. Signals
+// while the program carries it out (its window gone) are that request too.
+TEST_F(LayerOnX, SignalsWhileTheRequestIsInHandAreTheSameRequest) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sdl::SetDisplayModeChanged(true);
+            raise(SIGTERM);
+            raise(SIGHUP);
+            const std::vector<MSG> messages = Drain();
+            const bool oneClose = messages.size() == 1 && messages[0].message == WM_CLOSE;
+            raise(SIGHUP);
+            DestroyWindow(window_);
+            sdl::SetDisplayModeChanged(false);
+            raise(SIGTERM);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(2 * sdl::kCloseRequestMilliseconds));
+            _exit(oneClose ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Signals that ask for no close end the program at once, window or not.
 TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int signalNumber : {SIGUSR1, SIGALRM, SIGABRT}) {
         EXPECT_EXIT(
             {
@@ -461,7 +514,7 @@ TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
 // Nothing to close (the start-up question, say): the signal ends the program.
 TEST_F(LayerOnX, SignalWithoutAWindowEndsTheProgram) {
     ASSERT_TRUE(driver::StartVideo());
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             raise(SIGINT);
