@@ -564,9 +564,23 @@ start_on_desktop() {
   esac
 }
 
+# On Wayland the question is a zenity, which on a loaded machine may take
+# keys only a while after it is up: the key is pressed again while it stays.
 answer_start() {
+  local try deadline
   if [ "$desktop_kind" = wayland ]; then
-    answer_question "$1"
+    for try in 1 2 3; do
+      answer_question "$1" && return 0
+      [[ $reason == *"did not answer"* ]] || return 1
+      wayland_key "$1" || return 1
+      deadline=$((SECONDS + 3))
+      while pgrep -s "$viewer_pid" zenity >/dev/null; do
+        [ $SECONDS -lt $deadline ] || continue 2
+        sleep 0.05
+      done
+      return 0
+    done
+    return 1
   else
     on_viewer_display answer_box "$start_question_pattern" "$1" || fail "no start question took $1"
   fi
@@ -814,7 +828,7 @@ run_desktop_cases() {
     # shellcheck disable=SC2086 # the row's words are the arguments
     eval "case_desktop_$name() { desktop_case $row; }"
     (
-      session_pids=() viewer_sessions=() XVFB_PID=
+      session_pids=() viewer_sessions=() XVFB_PID= failed_cases=0
       trap 'end_viewer_session; exit 143' TERM
       run_case "desktop_$name" 1024x768
       exit "$failed_cases"
