@@ -360,9 +360,11 @@ wayland_key() {
   xdotool keydown "$1" 2>/dev/null && sleep "${2:-0.15}" && xdotool keyup "$1" 2>/dev/null
 }
 
-# The start question is a zenity of the viewer's session.
+# The start question is a zenity of the viewer's session. On a loaded
+# machine it may take keys only a while after it is up: the key is pressed
+# again while it stays.
 answer_question() {
-  local deadline=$((SECONDS + appear_seconds))
+  local deadline=$((SECONDS + appear_seconds)) try
   until pgrep -s "$viewer_pid" zenity >/dev/null; do
     running "$viewer_pid" || fail "the viewer ended before its question" || return 1
     [ $SECONDS -lt $deadline ] || fail "no start question (zenity)" || return 1
@@ -370,12 +372,16 @@ answer_question() {
   done
   # zenity takes the keyboard focus once its window is up.
   sleep 1
-  wayland_key "$1" || fail "cannot press $1 on weston's window" || return 1
-  deadline=$((SECONDS + appear_seconds))
-  while pgrep -s "$viewer_pid" zenity >/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "$1 did not answer the start question" || return 1
-    sleep 0.05
+  for try in 1 2 3; do
+    wayland_key "$1" || fail "cannot press $1 on the compositor's window" || return 1
+    deadline=$((SECONDS + appear_seconds / 3))
+    while pgrep -s "$viewer_pid" zenity >/dev/null; do
+      [ $SECONDS -lt $deadline ] || continue 2
+      sleep 0.05
+    done
+    return 0
   done
+  fail "$1 did not answer the start question"
 }
 
 # The corner pixel: black when the viewer covers the output, weston's panel
@@ -564,23 +570,9 @@ start_on_desktop() {
   esac
 }
 
-# On Wayland the question is a zenity, which on a loaded machine may take
-# keys only a while after it is up: the key is pressed again while it stays.
 answer_start() {
-  local try deadline
   if [ "$desktop_kind" = wayland ]; then
-    for try in 1 2 3; do
-      answer_question "$1" && return 0
-      [[ $reason == *"did not answer"* ]] || return 1
-      wayland_key "$1" || return 1
-      deadline=$((SECONDS + 3))
-      while pgrep -s "$viewer_pid" zenity >/dev/null; do
-        [ $SECONDS -lt $deadline ] || continue 2
-        sleep 0.05
-      done
-      return 0
-    done
-    return 1
+    answer_question "$1"
   else
     on_viewer_display answer_box "$start_question_pattern" "$1" || fail "no start question took $1"
   fi
