@@ -708,7 +708,7 @@ close_button() {
   if [ "$desktop_kind" = x11 ]; then
     frame=$(frame_extents "$desktop_window")
     read_geometry "$desktop_window" || return 1
-    IFS=', ' read -r frame_left frame_right frame_top _ <<<"$frame"
+    IFS=', ' read -r _ frame_right frame_top _ <<<"$frame"
     echo "$((left + width + frame_right - 12)) $((top - frame_top / 2 - 1))"
   else
     box=$(client_box "$1") || return 1
@@ -752,7 +752,7 @@ drag_title_bar() {
 }
 
 desktop_case() {
-  local filled wire grown button moved_by= desktop_round_trip=
+  local filled wire grown button moved_by='' desktop_round_trip=''
   desktop=$1 desktop_kind=$2 window_kind=$3 closed_by=$4
   cp "$sample_map" "$work/Data/Terrain.raw"
   if [ "$desktop_kind" = x11 ]; then
@@ -798,6 +798,7 @@ desktop_case() {
     drag_title_bar || return 1
   fi
   button=$(close_button pressed) || fail "cannot find the close button" || return 1
+  # shellcheck disable=SC2086 # the button's x and y
   click_at $button || fail "xdotool could not click at $button" || return 1
   expect_exit "after the close button at $button" || return 1
   reason="$reason; ${moved_by:+moved $moved_by; }close button status 0"
@@ -820,7 +821,7 @@ run_desktop_cases() {
     # shellcheck disable=SC2086 # the row's words are the arguments
     eval "case_desktop_$name() { desktop_case $row; }"
     (
-      session_pids=() viewer_sessions=() XVFB_PID= failed_cases=0
+      session_pids=() viewer_sessions=() XVFB_PID='' failed_cases=0
       trap 'end_viewer_session; exit 143' TERM
       run_case "desktop_$name" 1024x768
       exit "$failed_cases"
