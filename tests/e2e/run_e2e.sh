@@ -486,17 +486,15 @@ screen_mode() {
 }
 
 # The desktop's programs, in a session of their own (ended as a whole with
-# the case), with their settings in the case's folder.
-desktop_env() {
+# the case), with their settings in the case's folder. Started as a plain
+# command, the session's leader is the pid started.
+start_in_session() {
   local home=$work/home
   mkdir -p "$home/config" "$home/cache" "$home/data" "$runtime"
   chmod 0700 "$runtime"
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$runtime" NO_AT_BRIDGE=1 "$@"
-}
-
-start_in_session() {
-  desktop_env setsid setpriv --pdeathsig TERM "$@" >>"$work/desktop.log" 2>&1 &
+    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$runtime" NO_AT_BRIDGE=1 \
+    setsid setpriv --pdeathsig TERM "$@" >>"$work/desktop.log" 2>&1 &
   track_pid $!
   viewer_sessions+=("$!")
 }
@@ -686,9 +684,9 @@ desktop_f1() {
 # i3 hides the windows of another workspace: full screen and its mode must
 # come back with the workspace.
 i3_round_trip() {
-  desktop_env i3-msg workspace 2 >/dev/null || fail "i3-msg could not switch to workspace 2" || return 1
+  i3-msg workspace 2 >/dev/null || fail "i3-msg could not switch to workspace 2" || return 1
   wait_mode_is "$desktop_mode" "on workspace 2" || return 1
-  desktop_env i3-msg workspace 1 >/dev/null || fail "i3-msg could not switch back to workspace 1" || return 1
+  i3-msg workspace 1 >/dev/null || fail "i3-msg could not switch back to workspace 1" || return 1
   desktop_full_screen "back on workspace 1"
 }
 
@@ -810,6 +808,20 @@ add_small_mode() {
     xrandr --addmode screen 640x480_e2e 2>/dev/null || fail "xrandr could not add a 640x480 mode"
 }
 
+# A session bus of the desktop's starts the services it activates (xfwm4's
+# xfconfd) in sessions of their own: they are ended as children of the
+# sessions' processes, while these still run.
+end_activated_services() {
+  local session member child
+  for session in "${viewer_sessions[@]}"; do
+    for member in $(viewer_leftovers "$session"); do
+      for child in $(ps -o pid= --ppid "$member" 2>/dev/null); do
+        [ "$(ps -o sid= -p "$child" 2>/dev/null | tr -d ' ')" = "$session" ] || kill "$child" 2>/dev/null || true
+      done
+    done
+  done
+}
+
 # Each desktop's case runs in a subshell of its own, which ends its own
 # session on a signal; their lines come in the table's order. A runner is
 # tracked (and so ended with the script) only until it has been waited for.
@@ -819,7 +831,7 @@ run_desktop_cases() {
   for row in "${desktop_table[@]}"; do
     read -r name _ <<<"$row"
     # shellcheck disable=SC2086 # the row's words are the arguments
-    eval "case_desktop_$name() { desktop_case $row; }"
+    eval "case_desktop_$name() { desktop_case $row; local status=\$?; end_activated_services; return \$status; }"
     (
       session_pids=() viewer_sessions=() XVFB_PID='' failed_cases=0
       trap 'end_viewer_session; exit 143' TERM

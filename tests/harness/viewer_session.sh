@@ -171,15 +171,21 @@ answer_box() {
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
   for try in 1 2 3; do
     if ! xdotool key --window "$box" "$2" 2>/dev/null; then
-      [ "$try" -gt 1 ] && ! viewable "$box"
+      [ "$try" -gt 1 ] && ! box_stays "$box" "$1"
       return
     fi
     for _ in $(seq 40); do
-      viewable "$box" || return 0
+      box_stays "$box" "$1" || return 0
       sleep 0.05
     done
   done
   return 1
+}
+
+# The next box, shown by a new child connection, may get the same window id:
+# a box stays while the id is viewable with the caption still.
+box_stays() {
+  viewable "$1" && xprop -id "$1" WM_NAME 2>/dev/null | grep -Eq "= \"$2\"\$"
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard
