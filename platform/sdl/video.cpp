@@ -150,6 +150,7 @@ bool driver::StartVideo() {
         return false;
     }
     videoState = VideoState::kReady;
+    SortFocusKeys();
     WatchSignals();
     std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
