@@ -398,6 +398,22 @@ TEST(FocusKeys, KeyDownBeforeTheGainGivesNoPressUntilReleased) {
     EXPECT_EQ(sorted.given, (Names{"gained", "down F1 again", "up Escape", "down Escape"}));
 }
 
+// The window system moves the focus away and back while Escape is still
+// down from before: SDL's release at the loss leaves it a key from before.
+TEST(FocusKeys, KeyFromBeforeStaysSoAcrossAFocusLoss) {
+    constexpr unsigned kEscapeCode = 9;
+    FocusKeys keys{};
+    keys.downAtGain[kEscapeCode] = true;
+    const Sorted sorted = Sort(
+        keys, {Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 100)), kPumpEnd, SystemPress(kEscapeCode),
+               Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 130)),
+               Queued(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, 131)),
+               Queued(Focus(SDL_WINDOWEVENT_FOCUS_LOST, 131)),
+               Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 131)), kPumpEnd, SystemPress(kEscapeCode),
+               Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 170, kWindow, 1)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"gained", "lost", "gained"}));
+}
+
 // ---- Window events ------------------------------------------------------
 
 struct Step {

@@ -214,15 +214,17 @@ void SortFocusKey(FocusKeys& keys, const SDL_Event& event, FocusKeyOutcome& outc
             return;
         }
         const SDL_KeyboardEvent& release = event.key;
-        keys.fromBefore[release.keysym.scancode] = false;
-        keys.programDown[release.keysym.scancode] = false;
+        const SDL_Scancode scancode = release.keysym.scancode;
         if (keys.runWindow != release.windowID) {
             keys.runCount = 0;
         }
         keys.runWindow = release.windowID;
         if (keys.runCount < kMaxReleaseRun) {
-            keys.run[keys.runCount++] = release;
+            keys.run[keys.runCount++] = {release, keys.programDown[scancode],
+                                         keys.fromBefore[scancode]};
         }
+        keys.fromBefore[scancode] = false;
+        keys.programDown[scancode] = false;
         return;
     }
     case SDL_KEYDOWN: {
@@ -242,10 +244,12 @@ void SortFocusKey(FocusKeys& keys, const SDL_Event& event, FocusKeyOutcome& outc
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             if (keys.runWindow == event.window.windowID) {
                 for (int i = 0; i < keys.runCount && keys.droppedCount < kMaxReleaseRun; ++i) {
-                    const SDL_KeyboardEvent& release = keys.run[i];
-                    keys.dropped[keys.droppedCount++] = release;
-                    keys.programDown[release.keysym.scancode] = true;
-                    outcome.markDown[outcome.markCount++] = release.keysym.scancode;
+                    const QueuedRelease& queued = keys.run[i];
+                    const SDL_Scancode scancode = queued.release.keysym.scancode;
+                    keys.dropped[keys.droppedCount++] = queued.release;
+                    keys.programDown[scancode] = queued.programDown;
+                    keys.fromBefore[scancode] = queued.fromBefore;
+                    outcome.markDown[outcome.markCount++] = scancode;
                 }
             }
             keys.runCount = 0;

@@ -63,11 +63,18 @@ constexpr int kMaxReleaseRun = 16;
 constexpr Uint32 kGainMilliseconds = 10;
 constexpr int kSystemKeyCodes = 256;
 
+// A release queued, with what was known of its key before.
+struct QueuedRelease {
+    SDL_KeyboardEvent release;
+    bool programDown;
+    bool fromBefore;
+};
+
 struct FocusKeys {
     // The releases queued last, of one window, with nothing between them.
     Uint32 runWindow;
     int runCount;
-    SDL_KeyboardEvent run[kMaxReleaseRun];
+    QueuedRelease run[kMaxReleaseRun];
     // SDL's releases of a focus loss, still in the queue.
     int droppedCount;
     SDL_KeyboardEvent dropped[kMaxReleaseRun];
