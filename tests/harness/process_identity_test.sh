@@ -26,8 +26,13 @@ check() {
 
 isnt() { ! "$@"; }
 
-# Starts a process whose pid will be the given one.
-next_pid_is() { echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid; }
+# The next process gets the given pid. A start is counted in clock ticks;
+# the system gives a pid out again only after the whole range, never within
+# a tick, and neither does this.
+next_pid_is() {
+  sleep 0.05
+  echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
+}
 
 # A session of two sleeps; its leader's pid in $started.
 start_session() {
