@@ -4,11 +4,16 @@
 
 #include "platform/win32.h"
 
-// The first of the 96 glyph lists; the list of code c is fontListBase + c - 32.
-extern GLuint fontListBase;
+// The readout's font as CreateFontA is asked for it and the codes of its
+// glyphs, here for the web build's glyph bake too.
+constexpr int kTextFontHeight = -14;
+constexpr int kTextFontWeight = FW_BOLD;
+constexpr const char* kTextFontFace = "Eurostile";
+constexpr int kFirstGlyph = 32;
+constexpr int kGlyphCount = 96;
 
-// Renders the glyphs of the viewer's font into new display lists. Needs
-// deviceContext and a current rendering context.
+// Renders the glyphs of the viewer's font into new display lists, the first
+// at fontListBase. Needs deviceContext and a current rendering context.
 void BuildTextFont();
 
 // Frees the glyph lists; call while their context is still current.
