@@ -34,10 +34,21 @@ next_pid_is() {
   echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
 }
 
-# A session of two sleeps; its leader's pid in $started.
+# A session of two sleeps, once both run; its leader's pid in $started.
 start_session() {
+  local deadline=$((SECONDS + 10))
   setsid bash -c 'sleep 1000 & exec sleep 1000' &
   started=$!
+  until [ "$(pgrep -c -s "$started" -x sleep)" -eq 2 ]; do
+    [ $SECONDS -lt $deadline ] || { echo "FAIL the session did not start"; exit 1; }
+    sleep 0.05
+  done
+}
+
+# Waits up to 10 s for the given command to print nothing.
+until_empty() {
+  local deadline=$((SECONDS + 10))
+  while [ -n "$("$@")" ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
 }
 
 ended() {
@@ -51,16 +62,14 @@ start_session
 viewer_pid=$started
 track_pid "$viewer_pid"
 viewer_sessions+=("$viewer_pid")
-sleep 0.2
 check "the viewer's session is seen" [ "$(wc -w <<<"$(viewer_leftovers)")" -eq 2 ]
 for pid in $(viewer_leftovers); do kill "$pid"; done
 wait "$viewer_pid" 2>/dev/null
-sleep 0.2
+until_empty viewer_leftovers
 check "the viewer's session has ended" [ -z "$(viewer_leftovers)" ]
 next_pid_is "$viewer_pid"
 start_session
 later=$started
-sleep 0.2
 check "the later session leader has the viewer's pid" [ "$later" = "$viewer_pid" ]
 check "running: the later process is not the viewer" isnt running "$viewer_pid"
 check "viewer_leftovers: the later session is not the viewer's" [ -z "$(viewer_leftovers)" ]
@@ -74,11 +83,10 @@ wait
 start_session
 leader=$started
 track_pid "$leader"
-sleep 0.2
 ended "$leader"
 check "a leftover of a session without its leader is seen" [ "$(wc -w <<<"$(viewer_leftovers "$leader")")" -eq 1 ]
 for pid in $(viewer_leftovers "$leader"); do kill "$pid"; done
-sleep 0.2
+until_empty viewer_leftovers "$leader"
 check "no leftover once it has ended" [ -z "$(viewer_leftovers "$leader")" ]
 
 # A tracked process ends and its pid goes to another.
