@@ -92,6 +92,7 @@ case_held_up_across_minimise() {
 case_escape_held_through_the_start_box() {
   local box window
   start_openbox || return 1
+  xset r on || fail "cannot turn the server's auto-repeat on" || return 1
   flat_map "$grey_height"
   start_viewer "$work"
   box=$(wait_named "^$start_question_pattern\$") || fail "no start question" || return 1
