@@ -16,11 +16,10 @@
 // of its windows, and sends no press for a key that went down before the
 // window had the focus. So those releases are dropped as they leave the
 // queue and their keys marked down in SDL again, the gain's presses and
-// releases are kept out of the queue, and on
-// X11, where the window system repeats a held key to whichever window has
-// the focus, the presses of a key already down at the gain are dropped
-// until its release, unless the program holds it down (a key held across
-// F1 repeats there as before).
+// releases are kept out of the queue, and on X11, where the window system
+// repeats a held key to whichever window has the focus, the presses of a
+// key already down at the gain are dropped until its release, unless the
+// program holds it down (a key held across F1 repeats there as before).
 //
 // Pure data translation: no SDL call, no state beyond the WindowTrack and
 // FocusKeys the caller keeps, so a table of events pins it down.

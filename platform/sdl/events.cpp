@@ -47,6 +47,9 @@ Uint16 ModifierOf(SDL_Scancode scancode) {
 // Undoes SDL's release of keys still down as a window lost the focus, so
 // that their real release comes through.
 void MarkDownAgain(const SDL_Scancode* scancodes, int count) {
+    if (count == 0) {
+        return;
+    }
     auto* state = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
     int modifiers = SDL_GetModState();
     for (int i = 0; i < count; ++i) {
