@@ -19,7 +19,7 @@ if [ "$purpose" = test ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
     x11-apps openbox
-    g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation fonts-dejavu-extra
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
