@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/core/tables.h"
 #include "platform/headless/headless_gl.h"
 
 struct driver::Window {
@@ -22,7 +23,7 @@ namespace {
 
 // The sizes of the display's modes, the desktop's first.
 constexpr int kModeSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}};
-constexpr driver::GrantedFormat kOwnFormat = {true, 8, 8, 8, 0, 16, 0, true};
+constexpr driver::GrantedFormat kOwnFormat = {true, 8, 8, 8, 0, kHeadlessDepthBits, 0, true};
 
 struct ScriptEntry {
     enum Kind { kMessage, kIdle, kAction } kind;
