@@ -29,6 +29,10 @@ namespace sdl {
 // driver::StartVideo brings it up on first use.
 bool VideoReady();
 
+// Events: sorts out SDL's own key events at focus changes as SDL queues
+// them; once, as video comes up.
+void SortFocusKeys();
+
 // Termination signals turn into a close request that PeekMessageA delivers.
 bool TakeCloseRequest();
 // Tells the signal handler whether the display mode is switched away from

@@ -158,6 +158,7 @@ bool driver::StartVideo() {
         return false;
     }
     videoState = VideoState::kReady;
+    SortFocusKeys();
     WatchSignals();
     ApplyCursorVisibility();
     return true;
