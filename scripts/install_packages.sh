@@ -28,7 +28,7 @@ if [ "$purpose" = test ]; then
     chromium
     googletest libgtest-dev libbenchmark-dev
     x11-apps openbox dbus-x11
-    g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation fonts-dejavu-extra
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
     fluxbox i3-wm xfwm4 xfconf mutter xwayland dbus-daemon

@@ -256,6 +256,54 @@ TEST_F(FontRasterTest, ALargerHeightGivesTallerGlyphs) {
     }
 }
 
+// Codes 0x80..0xFF are Windows-1252: 0x80 is the euro sign (Unicode 0x20AC),
+// 0xA0 a no-break space, and 0xC0..0xFF the Latin-1 letters, each its base
+// letter with a mark above.
+TEST_F(FontRasterTest, HighCodesAreWindows1252) {
+    constexpr unsigned kCodesToTheEnd = 256 - kFirst;
+    const FontRequest request = Request("DejaVu Sans", -28, 400);
+    ASSERT_TRUE(RasterizeFontBitmaps(request, kFirst, kCodesToTheEnd, kBase));
+    const Drawn space = Draw(" ");
+    const Drawn noBreakSpace = Draw("\xA0");
+    EXPECT_EQ(noBreakSpace.lit, 0);
+    EXPECT_EQ(noBreakSpace.advance, space.advance);
+    const struct {
+        char code;
+        char letter;
+    } marked[] = {{'\xC0', 'A'}, {'\xC9', 'E'}, {'\xD1', 'N'}, {'\xDC', 'U'},
+                  {'\xE9', 'e'}, {'\xF1', 'n'}, {'\xFC', 'u'}, {'\xFF', 'y'}};
+    for (const auto& pair : marked) {
+        const char code[] = {pair.code, 0};
+        const char letter[] = {pair.letter, 0};
+        const Drawn withMark = Draw(code);
+        const Drawn base = Draw(letter);
+        EXPECT_EQ(withMark.advance, base.advance)
+            << "code " << +static_cast<unsigned char>(pair.code);
+        EXPECT_EQ(withMark.bottom, base.bottom)
+            << "code " << +static_cast<unsigned char>(pair.code);
+        EXPECT_GT(withMark.top, base.top + 2) << "code " << +static_cast<unsigned char>(pair.code);
+    }
+    const Drawn euro = Draw("\x80");
+    glDeleteLists(kBase, kCodesToTheEnd);
+    // A single list at kBase, drawn as the code kFirst.
+    ASSERT_TRUE(RasterizeFontBitmaps(request, 0x20AC, 1, kBase));
+    const Drawn unicodeEuro = Draw(" ");
+    EXPECT_GT(euro.lit, 0);
+    EXPECT_TRUE(euro.image == unicodeEuro.image);
+    EXPECT_EQ(euro.advance, unicodeEuro.advance);
+}
+
+// Weight 0 (don't care) is normal (400), not the thinnest: DejaVu Sans has
+// an extra-light face that a thin request would get.
+TEST_F(FontRasterTest, WeightZeroIsNormal) {
+    const Drawn normal = Build(Request("DejaVu Sans", -14, 400), "fps: 60 Hxg");
+    const Drawn zero = Build(Request("DejaVu Sans", -14, 0), "fps: 60 Hxg");
+    const Drawn extraLight = Build(Request("DejaVu Sans", -14, 200), "fps: 60 Hxg");
+    EXPECT_TRUE(zero.image == normal.image);
+    EXPECT_EQ(zero.advance, normal.advance);
+    EXPECT_FALSE(extraLight.image == normal.image) << "no lighter face to tell weight 0 from";
+}
+
 TEST_F(FontRasterTest, DegenerateRangesMakeNothing) {
     struct Case {
         unsigned count;

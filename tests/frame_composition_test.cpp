@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,39 @@
 #include "tests/gl_scene_fixture.h"
 #include "tests/test_support.h"
 #include "timing/frame_timer.h"
+
+// The switches of GL_TEXTURE_2D made while switchesRecorded is set. The
+// program's glEnable and glDisable calls in this test resolve to the two
+// definitions below, which pass them on to GL's own.
+namespace {
+
+bool switchesRecorded = false;
+std::vector<std::string> textureSwitches;
+
+template <typename Call>
+Call NextDefinition(const char* name) {
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+void RecordSwitch(const char* name, GLenum capability) {
+    if (switchesRecorded && capability == GL_TEXTURE_2D) {
+        textureSwitches.push_back(name);
+    }
+}
+
+}  // namespace
+
+extern "C" void GLAPIENTRY glEnable(GLenum capability) {
+    static const auto next = NextDefinition<void(GLAPIENTRY*)(GLenum)>("glEnable");
+    RecordSwitch("on", capability);
+    next(capability);
+}
+
+extern "C" void GLAPIENTRY glDisable(GLenum capability) {
+    static const auto next = NextDefinition<void(GLAPIENTRY*)(GLenum)>("glDisable");
+    RecordSwitch("off", capability);
+    next(capability);
+}
 
 namespace {
 
@@ -348,6 +382,22 @@ TEST_F(FrameCompositionTest, WireframeDrawsFarFewerPixelsAndTheSameReadout) {
     EXPECT_EQ(
         WhiteDifferences(wireframe, readout, PixelRect{0, 0, wireframe.width, wireframe.height}),
         0);
+}
+
+// Texturing goes on for the terrain whatever the mode (the wireframe mode
+// then switches it off again) and off for the readout, though no texture is
+// ever bound.
+TEST_F(FrameCompositionTest, FrameSwitchesTexturingOnForTheTerrainAndOffForTheReadout) {
+    ASSERT_NO_FATAL_FAILURE(SetUpScene(255));
+    const std::vector<std::string> expected[] = {{"on", "on", "off"}, {"on", "off", "off"}};
+    for (int mode : {0, 1}) {
+        renderMode = mode;
+        textureSwitches.clear();
+        switchesRecorded = true;
+        DrawScene();
+        switchesRecorded = false;
+        EXPECT_EQ(textureSwitches, expected[mode]) << "mode " << mode;
+    }
 }
 
 TEST_F(FrameCompositionTest, FrameLeavesTexturingOffAndTheReadoutModelview) {

@@ -528,6 +528,32 @@ TEST_F(FrameLoopTest, ScaleStepUsesThePreviousPassesSpeedFactor) {
         << "the next pass scales by the slow pass's factor";
 }
 
+// The step and the sum are formed in double and only the result is rounded
+// to float. At this counter step (a speed factor of 1.00746) the product
+// rounded to float first moves 0.15 by one unit in the last place less
+// (Up) or more (Down).
+TEST_F(FrameLoopTest, ScaleStepIsFormedInDoubleAndStoredAsFloat) {
+    for (const WPARAM key : {VK_UP, VK_DOWN}) {
+        SCOPED_TRACE(key == VK_UP ? "Up" : "Down");
+        ResetViewerState();
+        headless::SetCounterStep(16791);
+        headless::ScriptIdle();
+        headless::ScriptMessage(WM_KEYDOWN, key, 1);
+        float factor = 0;
+        headless::ScriptAction([&] { factor = frameTimer.speedFactor; });
+        headless::ScriptIdle();
+
+        EXPECT_EQ(RunWinMain(), kScriptEnd);
+
+        const double direction = key == VK_UP ? 1.0 : -1.0;
+        EXPECT_EQ(terrainScale, static_cast<float>(static_cast<double>(0.15f) +
+                                                   direction * static_cast<double>(0.001f) *
+                                                       static_cast<double>(factor)));
+        EXPECT_NE(terrainScale, 0.15f + static_cast<float>(direction) * 0.001f * factor)
+            << "the counter step no longer tells float from double";
+    }
+}
+
 struct FailedRebuild {
     const char* name;
     const char* failingCall;

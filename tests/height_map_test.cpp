@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/twin/win32_twin.h"
@@ -33,10 +38,28 @@ twin::Call HeightFileMessage(const char* text) {
     return twin::Call{"MessageBoxA", {"NULL", text, "Error", std::to_string(MB_OK)}};
 }
 
+// The descriptors the process holds open.
+int OpenDescriptorCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
 class HeightMapTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetViewerState(); }
-    void TearDown() override { ResetViewerState(); }
+    void SetUp() override {
+        ResetViewerState();
+        descriptors_ = OpenDescriptorCount();
+    }
+    // Every load, failed ones too, closes the file it opened: F1 loads again
+    // for each new window.
+    void TearDown() override {
+        EXPECT_EQ(OpenDescriptorCount(), descriptors_) << "descriptors left open";
+        ResetViewerState();
+    }
 
     // The map followed by its guard, all in the untouched pattern.
     std::vector<unsigned char> PatternBuffer() const {
@@ -44,6 +67,7 @@ class HeightMapTest : public ::testing::Test {
     }
 
     ScratchDirectory scratch_;
+    int descriptors_ = 0;
 };
 
 struct FileSizeCase {
@@ -117,6 +141,32 @@ TEST_F(HeightMapTest, FailedLoadKeepsWhatAnEarlierLoadRead) {
     LoadHeightFile("Data/Terrain.raw", kMapBytes, heightData);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), heightData));
     EXPECT_EQ(twin::CountCalls("MessageBoxA"), 1);
+}
+
+// The flag that keeps the open from waiting must not outlast it: a FIFO
+// whose writer is there but writes only 200 ms later still gives its bytes.
+// Few enough of them to fit the pipe, so the writer never waits for the
+// reader, even when the load has given up.
+TEST_F(HeightMapTest, FifoWhoseWriterWritesLateGivesItsBytes) {
+    ASSERT_EQ(mkfifo("Data/Terrain.raw", 0600), 0);
+    // Opened for reading and writing: the open does not wait for a reader,
+    // and the writer's end is open before the load begins.
+    const int writer = open("Data/Terrain.raw", O_RDWR);
+    ASSERT_GE(writer, 0);
+    const std::vector<unsigned char> file = RandomBytes(4096, 13);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(write(writer, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        close(writer);
+    });
+    std::vector<unsigned char> buffer = PatternBuffer();
+    LoadHeightFile("Data/Terrain.raw", kMapBytes, buffer.data());
+    late.join();
+
+    EXPECT_EQ(twin::CountCalls("MessageBoxA"), 0);
+    std::vector<unsigned char> expected = PatternBuffer();
+    std::copy(file.begin(), file.end(), expected.begin());
+    EXPECT_TRUE(buffer == expected) << "the FIFO's bytes were not read";
 }
 
 struct SampleCase {

@@ -125,12 +125,17 @@ TEST_F(SceneSetupTest, InitSceneLoadsTheHeightFile) {
 
 TEST_F(SceneSetupTest, InitSceneWithoutHeightFileReportsOnceAndSucceeds) {
     std::memset(heightData, 7, sizeof heightData);
+    const std::size_t first = twin::Calls().size();
     EXPECT_TRUE(InitScene());
     EXPECT_EQ(twin::CallsTo("MessageBoxA"),
               (std::vector<twin::Call>{
                   {"MessageBoxA", {"NULL", "Height map couldn't be found", "Error", "0"}}}));
     EXPECT_EQ(heightData[0], 7);
     EXPECT_EQ(heightData[kMapBytes - 1], 7);
+    // The glyphs are built first and the height file is read last.
+    EXPECT_EQ(twin::CallNames({}, first),
+              (std::vector<std::string>{"CreateFontA", "SelectObject", "wglUseFontBitmapsA",
+                                        "SelectObject", "DeleteObject", "MessageBoxA"}));
 }
 
 struct ResizeCase {

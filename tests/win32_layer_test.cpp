@@ -49,6 +49,9 @@ void ExpectRect(const RECT& actual, const RECT& expected) {
 // ---- Window frames --------------------------------------------------------
 
 constexpr DWORD kClip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// The two bits of WS_CAPTION (WS_BORDER and WS_DLGFRAME): a caption needs both.
+constexpr DWORD kBorderBit = 0x00800000L;
+constexpr DWORD kDialogFrameBit = WS_CAPTION & ~kBorderBit;
 
 struct FrameCase {
     const char* name;
@@ -77,6 +80,9 @@ const FrameCase kFrameCases[] = {
     {"ViewerPopupClipped", WS_POPUP | kClip, WS_EX_APPWINDOW, FALSE, Rect(0, 0, 640, 480)},
     {"FixedCaption", WS_CAPTION | WS_SYSMENU, 0, FALSE, Rect(-3, -22, 643, 483)},
     {"WindowWithMenu", WS_OVERLAPPEDWINDOW, 0, TRUE, Rect(-4, -42, 644, 484)},
+    {"SizingFrameAndBorderBit", WS_THICKFRAME | kBorderBit, 0, FALSE, Rect(-4, -4, 644, 484)},
+    {"SizingFrameAndDialogFrameBit", WS_THICKFRAME | kDialogFrameBit, 0, FALSE,
+     Rect(-4, -4, 644, 484)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Styles, FrameTable, testing::ValuesIn(kFrameCases),
@@ -164,6 +170,12 @@ TEST_F(ClassTable, IncompleteClassesAreRefused) {
     EXPECT_EQ(Register("NoProcedure", nullptr), 0);
     EXPECT_EQ(Register(std::string(64, 'x').c_str()), 0);
     EXPECT_EQ(RegisterClassA(nullptr), 0);
+}
+
+TEST_F(ClassTable, NamesOfUpToSixtyThreeCharactersAreTaken) {
+    EXPECT_NE(Register(std::string(63, 'x').c_str()), 0);
+    EXPECT_EQ(Register(std::string(64, 'y').c_str()), 0);
+    EXPECT_TRUE(UnregisterClassA(std::string(63, 'X').c_str(), instance_));
 }
 
 TEST_F(ClassTable, TableHoldsFourClassesAndReusesFreedEntries) {

@@ -23,6 +23,7 @@ namespace {
 
 // The sizes of the display's modes, the desktop's first.
 constexpr int kModeSizes[][2] = {{1024, 768}, {800, 600}, {640, 480}};
+constexpr driver::GrantedFormat kOwnFormat = {true, 8, 8, 8, 0, kHeadlessDepthBits, 0, true};
 
 struct ScriptEntry {
     enum Kind { kMessage, kIdle, kAction } kind;
@@ -40,6 +41,8 @@ struct State {
     std::deque<LONGLONG> readings;
     LONGLONG step = 16667;
     LONGLONG lastReading = 0;
+    driver::GrantedFormat granted = kOwnFormat;
+    bool cursorShown = true;
 };
 
 State& TheState() {
@@ -84,6 +87,12 @@ void ScriptMessageBoxAnswers(std::initializer_list<int> answers) {
     TheState().answers.insert(TheState().answers.end(), answers);
 }
 
+void GrantFormat(const driver::GrantedFormat* format) {
+    TheState().granted = format ? *format : kOwnFormat;
+}
+
+bool CursorShown() { return TheState().cursorShown; }
+
 const char* TitleOf(const driver::Window* window) { return window->title.c_str(); }
 
 driver::Window* NewestWindow() {
@@ -117,7 +126,7 @@ void ShowWindow(Window*, bool) {}
 void RaiseWindow(Window*) {}
 void FocusWindow(Window*) {}
 void SetFullscreen(Window*, bool) {}
-void ShowCursor(bool) {}
+void ShowCursor(bool shown) { TheState().cursorShown = shown; }
 
 bool ChooseMode(int width, int height, int) {
     return std::any_of(std::begin(kModeSizes), std::end(kModeSizes),
@@ -125,9 +134,7 @@ bool ChooseMode(int width, int height, int) {
 }
 
 void LeaveMode() {}
-GrantedFormat DescribeFormat(Window*) {
-    return GrantedFormat{true, 8, 8, 8, 0, kHeadlessDepthBits, 0, true};
-}
+GrantedFormat DescribeFormat(Window*) { return TheState().granted; }
 
 Context* CreateContext(Window* window) {
     const RECT& client = window->client;

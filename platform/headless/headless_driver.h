@@ -13,7 +13,8 @@
 //   answers IDOK and a Yes/No box IDNO.
 // - Display: modes of 1024 x 768 (the desktop's), 800 x 600 and 640 x 480.
 // - Pixel format: 8/8/8 colour, no alpha, 24 depth bits, no stencil, double
-//   buffered (SwapBuffers flushes).
+//   buffered (SwapBuffers flushes), unless a test grants another.
+// - Cursor: shown or hidden as the core last asked.
 // Test use only: it allocates freely and is not thread-safe.
 // Depends on headless_gl (EGL, Mesa).
 #pragma once
@@ -41,6 +42,13 @@ void ScriptCounter(std::initializer_list<LONGLONG> readings);
 void SetCounterStep(LONGLONG ticks);
 
 void ScriptMessageBoxAnswers(std::initializer_list<int> answers);
+
+// The format the core is told a window got, for each window it asks about
+// from now on; null: the driver's own again. The GL context behind such a
+// window stays the driver's own.
+void GrantFormat(const driver::GrantedFormat* format);
+// Whether the cursor is shown.
+bool CursorShown();
 
 // The title a window was made with.
 const char* TitleOf(const driver::Window* window);

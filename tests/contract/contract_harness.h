@@ -3,6 +3,7 @@
 // driver, linked with the contract cases into that driver's test program.
 #pragma once
 
+#include "platform/core/driver.h"
 #include "platform/win32.h"
 
 namespace harness {
@@ -18,5 +19,11 @@ void Settle();
 // says whether that happened.
 void AnswerWithEscape(const char* caption);
 bool AnswerFinished();
+// Whether the window system shows the cursor.
+bool CursorShown();
+// Gives the windows whose format the core asks about from now on that
+// format (null: what the driver grants of itself); false when the driver
+// grants only what the display offers.
+bool GrantFormat(const driver::GrantedFormat* format);
 
 }  // namespace harness

@@ -1,5 +1,6 @@
 // The contract cases on the SDL driver, on a private 1024 x 768 Xvfb: close
-// requests and box answers are real X input.
+// requests and box answers are real X input; a window gets the format the
+// X server offers.
 #include <SDL.h>
 
 #include "platform/core/win32_core.h"
@@ -47,5 +48,9 @@ void Settle() {
 void AnswerWithEscape(const char* caption) { answering = AnswerBox(caption, "Escape"); }
 
 bool AnswerFinished() { return FinishAnswer(answering) == 0; }
+
+bool CursorShown() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
+bool GrantFormat(const driver::GrantedFormat* format) { return format == nullptr; }
 
 }  // namespace harness

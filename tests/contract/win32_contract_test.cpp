@@ -184,6 +184,30 @@ const ContractCase kCases[] = {
          ShowWindow(first, SW_SHOW);
          EXPECT_EQ(SetFocus(first), first) << "showing gave it the focus";
      }},
+    {"HidingAWindowWithoutTheFocusLeavesTheFocusWhereItIs",
+     [](Contract& test) {
+         const HWND first = test.Window(kWindowStyle, 648, 507);
+         const HWND second = test.Window(kWindowStyle, 648, 507);
+         ShowWindow(first, SW_SHOW);
+         ShowWindow(second, SW_SHOW);
+         received.clear();
+         EXPECT_TRUE(ShowWindow(first, SW_HIDE));
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE}));
+         EXPECT_EQ(SetFocus(second), second) << "the shown window kept the focus";
+     }},
+    {"DestroyingTheFocusWindowLeavesNoWindowWithTheFocus",
+     [](Contract& test) {
+         const HWND first = test.Window(kWindowStyle, 648, 507);
+         const HWND second = test.Window(kWindowStyle, 648, 507);
+         EXPECT_EQ(SetFocus(second), nullptr);
+         EXPECT_TRUE(DestroyWindow(second));
+         received.clear();
+         EXPECT_EQ(SetFocus(first), nullptr) << "the destroyed window still had the focus";
+         ASSERT_EQ(received.size(), 1u);
+         EXPECT_EQ(received[0].window, first);
+         EXPECT_EQ(received[0].message, static_cast<UINT>(WM_SETFOCUS));
+         EXPECT_EQ(received[0].wParam, 0u);
+     }},
     {"ClassIsKnownByNameAndInstanceAndStaysWhileItHasAWindow",
      [](Contract& test) {
          EXPECT_EQ(Register("CONTRACT", RecordMessage), 0) << "names ignore case";
@@ -253,6 +277,49 @@ const ContractCase kCases[] = {
          EXPECT_TRUE(wglDeleteContext(context));
          EXPECT_FALSE(wglDeleteContext(context));
      }},
+    {"ChoosePixelFormatFitsWhatTheDriverGranted",
+     [](Contract&) {
+         constexpr driver::GrantedFormat kDoubleBuffered = {true, 8, 8, 8, 0, 16, 0, true};
+         constexpr driver::GrantedFormat kSingleBuffered = {true, 8, 8, 8, 0, 16, 0, false};
+         constexpr driver::GrantedFormat kWithAlpha = {true, 8, 8, 8, 8, 24, 8, true};
+         constexpr driver::GrantedFormat kNone = {};
+         struct Fit {
+             const char* name;
+             driver::GrantedFormat granted;
+             void (*change)(PIXELFORMATDESCRIPTOR&);
+             int expected;
+         };
+         const Fit fits[] = {
+             {"DoubleBufferFromSingle", kSingleBuffered, [](PIXELFORMATDESCRIPTOR&) {}, 0},
+             {"SingleBufferFromSingle", kSingleBuffered,
+              [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
+             {"AlphaFromNone", kDoubleBuffered,
+              [](PIXELFORMATDESCRIPTOR& request) { request.cAlphaBits = 8; }, 0},
+             {"AlphaFromAlpha", kWithAlpha,
+              [](PIXELFORMATDESCRIPTOR& request) { request.cAlphaBits = 8; }, 1},
+             {"MoreAlphaThanGranted", kWithAlpha,
+              [](PIXELFORMATDESCRIPTOR& request) { request.cAlphaBits = 16; }, 0},
+             {"DepthAndStencilFromThem", kWithAlpha,
+              [](PIXELFORMATDESCRIPTOR& request) {
+                  request.cDepthBits = 24;
+                  request.cStencilBits = 8;
+              },
+              1},
+             {"AnythingFromNone", kNone, [](PIXELFORMATDESCRIPTOR&) {}, 0},
+         };
+         if (!harness::GrantFormat(&fits[0].granted)) {
+             GTEST_SKIP() << "this driver grants only what the display offers";
+         }
+         for (const Fit& fit : fits) {
+             harness::GrantFormat(&fit.granted);
+             const HWND window = Create(kWindowStyle, 648, 507);
+             PIXELFORMATDESCRIPTOR request = ViewerRequest();
+             fit.change(request);
+             EXPECT_EQ(ChoosePixelFormat(GetDC(window), &request), fit.expected) << fit.name;
+             DestroyWindow(window);
+         }
+         harness::GrantFormat(nullptr);
+     }},
     {"QuitComesFirstAndCloseDestroysByDefault",
      [](Contract& test) {
          const HWND window = test.Window(kWindowStyle, 648, 507);
@@ -293,6 +360,20 @@ const ContractCase kCases[] = {
          EXPECT_EQ(ChangeDisplaySettingsA(&odd, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
          EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
          EXPECT_EQ(ChangeDisplaySettingsA(NULL, 0), DISP_CHANGE_SUCCESSFUL);
+     }},
+    {"CursorIsShownWhileTheCountIsAtLeastZero",
+     [](Contract& test) {
+         test.Window(kWindowStyle, 648, 507);
+         const struct {
+             BOOL show;
+             int count;
+             bool shown;
+         } steps[] = {{FALSE, -1, false}, {FALSE, -2, false}, {TRUE, -1, false},  {TRUE, 0, true},
+                      {TRUE, 1, true},    {FALSE, 0, true},   {FALSE, -1, false}, {TRUE, 0, true}};
+         for (const auto& step : steps) {
+             EXPECT_EQ(ShowCursor(step.show), step.count);
+             EXPECT_EQ(harness::CursorShown(), step.shown) << "at count " << step.count;
+         }
      }},
     {"BoxesAnsweredWithEscapeSayNoOrOk",
      [](Contract&) {

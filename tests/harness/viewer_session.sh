@@ -174,29 +174,34 @@ wait_new_window() {
   return 1
 }
 
-# A box's title is its caption. A box that is viewable may not take keys
-# yet (on a loaded machine): the key is pressed again while the box stays.
-# A press again that finds the box gone came after an earlier press took.
+# A box's title is its caption. Each box is a short-lived X client of its
+# own, and the X server hands a new client the ids a gone one had: the box
+# that follows an answered one often has its window id. So the box is
+# marked with a property before its key is pressed, and a box with that id
+# but without the mark is another. A box that is viewable may not take keys
+# yet (on a loaded machine): the key is pressed again while the marked box
+# stays. A press again that finds the box gone came after an earlier press
+# took.
+readonly box_mark=ZEMT_ANSWERED
 answer_box() {
-  local box try
+  local box try mark=$$.$RANDOM
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
+  xprop -id "$box" -f "$box_mark" 8s -set "$box_mark" "$mark" 2>/dev/null || return 1
   for try in 1 2 3; do
     if ! xdotool key --window "$box" "$2" 2>/dev/null; then
-      [ "$try" -gt 1 ] && ! box_stays "$box" "$1"
+      [ "$try" -gt 1 ] && ! marked_box_stays "$box" "$mark"
       return
     fi
     for _ in $(seq 40); do
-      box_stays "$box" "$1" || return 0
+      marked_box_stays "$box" "$mark" || return 0
       sleep 0.05
     done
   done
   return 1
 }
 
-# The next box, shown by a new child connection, may get the same window id:
-# a box stays while the id is viewable with the caption still.
-box_stays() {
-  viewable "$1" && xprop -id "$1" WM_NAME 2>/dev/null | grep -Eq "= \"$2\"\$"
+marked_box_stays() {
+  viewable "$1" && [ "$(xprop -id "$1" -notype "$box_mark" 2>/dev/null)" = "$box_mark = \"$2\"" ]
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard

@@ -5,8 +5,12 @@
 # through its menu entry (gio launch: the sample map, whatever the folder),
 # each time a window that draws the terrain and ends on Escape; then removed,
 # together with whatever the install brought in, also when a check fails.
-# Installing needs root: otherwise, or when zemt is installed already (a
-# real installation is never touched), it says so and exits 77 (skipped).
+# All of it happens in a throwaway root: an overlay over / in a private
+# mount namespace, its writes kept in a tmpfs that goes with the namespace,
+# so the machine's packages and files stay exactly as they were and two runs
+# at once each have a root of their own. That needs root and overlays:
+# without them, or when zemt is installed on the machine (the check is of a
+# first install), it says so and exits 77 (skipped).
 #   check_installed.sh DEB IMAGE_STATS
 set -uo pipefail
 deb=$(realpath "${1:?usage: check_installed.sh DEB IMAGE_STATS}")
@@ -16,9 +20,44 @@ skip() {
   echo "SKIPPED: the package was not installed and started: $*" >&2
   exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "installing it needs root (the test command runs as root)"
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
-installed zemt && skip "zemt is installed on this machine already; remove it to run this check"
+
+running_pid() { kill -0 "$1" 2>/dev/null; }
+
+# On the machine: the throwaway root, this script again inside it, and
+# afterwards a look that nothing of zemt reached the machine.
+if [ -z "${ZEMT_THROWAWAY_ROOT:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || skip "installing it needs root (the test command runs as root)"
+  installed zemt && skip "zemt is installed on this machine already; remove it to run this check"
+  script=$(realpath "$0")
+  project=$(realpath "$(dirname "$0")/../..")
+  base=$(mktemp -d /tmp/zemt-root.XXXXXX)
+  # shellcheck disable=SC2016 # expanded by the shell in the namespace
+  unshare --mount --propagation private -- bash -c '
+    base=$1 deb=$2 image_stats=$3 && shift 3 && root=$base/root &&
+    mount -t tmpfs -o mode=0700 zemt-root "$base" &&
+    mkdir "$base/upper" "$base/work" "$root" &&
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" "$root" ||
+      exit 77
+    mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" &&
+      mount --rbind /sys "$root/sys" || exit 1
+    # The tests and the build, wherever they are, as they are on the machine.
+    for dir in "$@"; do
+      mkdir -p "$root$dir" && mount --bind -o ro "$dir" "$root$dir" || exit 1
+    done
+    exec chroot "$root" env ZEMT_THROWAWAY_ROOT=1 "$0" "$deb" "$image_stats"
+  ' "$script" "$base" "$deb" "$image_stats" "$project" "$(dirname "$deb")" "$(dirname "$image_stats")" &
+  # Each step execs the next: the pid is the script's inside, whose own trap
+  # ends what it started.
+  inside=$!
+  trap 'kill "$inside" 2>/dev/null' TERM INT HUP
+  until wait "$inside"; status=$?; ! running_pid "$inside"; do :; done
+  rmdir "$base"
+  [ "$status" -ne 77 ] || skip "no throwaway root (a private mount namespace with an overlay over /)"
+  ! installed zemt && [ ! -e /usr/bin/zemt ] ||
+    { echo "FAIL: zemt reached the machine outside the throwaway root" >&2; exit 1; }
+  exit "$status"
+fi
 
 # shellcheck source=../harness/viewer_session.sh
 . "$(dirname "$0")/../harness/viewer_session.sh"
