@@ -15,6 +15,13 @@ const char kImportUsage[] =
     "  --raw16 WIDTHxHEIGHT   INPUT is headerless unsigned 16-bit samples (a .raw or\n"
     "                         .r16 file of a square size needs no size)\n"
     "  --byte-order little|big  byte order of 16-bit raw (default little)\n"
+    "  --outside lowest|highest|HEIGHT  voids that touch the border (land around\n"
+    "                         a sea, sea around land) become the lowest or highest\n"
+    "                         level or HEIGHT (metres); by default small ones are\n"
+    "                         filled like inner voids and large ones are lowest\n"
+    "  --allow-network        let the input (or a VRT's sources) come from the\n"
+    "                         network (/vsicurl/, http://, ...)\n"
+    "  --allow-raw-bands      let a VRT's raw bands read the bytes of other files\n"
     "  --force                replace an existing OUTPUT\n"
     "  --help                 this text\n";
 
@@ -73,6 +80,23 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions& option
             }
             options.raw16 = true;
             ++i;
+        } else if (argument == "--outside") {
+            const std::string mode = left < 1 ? "" : argv[i + 1];
+            if (mode == "lowest") {
+                options.outside = ImportOptions::kLowest;
+            } else if (mode == "highest") {
+                options.outside = ImportOptions::kHighest;
+            } else if (left >= 1 && ParseNumber(argv[i + 1], options.outsideHeight)) {
+                options.outside = ImportOptions::kHeight;
+            } else {
+                error = "--outside needs lowest, highest or a height in metres";
+                return false;
+            }
+            ++i;
+        } else if (argument == "--allow-network") {
+            options.allowNetwork = true;
+        } else if (argument == "--allow-raw-bands") {
+            options.allowRawBands = true;
         } else if (argument == "--byte-order") {
             const std::string order = left < 1 ? "" : argv[i + 1];
             if (order != "little" && order != "big") {
