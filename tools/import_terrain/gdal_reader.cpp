@@ -17,9 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Metres along one degree of a great circle on a sphere of the Earth's mean radius.
 constexpr double kMetresPerDegree = 6371008.8 * kPi / 180;
 // A strip read at once holds about this many samples, whatever the raster's size.
-constexpr long long kStripSamples = 2 << 20;
-// GDAL's block cache: strips are read once each, so little is needed.
-constexpr const char* kCacheMegabytes = "64";
+constexpr long long kStripSamples = 1 << 20;
+// GDAL's block cache: each block is read once, whole, so little is needed.
+constexpr const char* kCacheMegabytes = "16";
 // Nested VRTs followed this deep when they are checked.
 constexpr int kVrtDepth = 8;
 // A VRT longer than this is not checked but refused.
@@ -383,9 +383,13 @@ bool ReadWithGdal(const std::string& path, const GdalAccess& access, ImportTarge
     int blockWidth = 0;
     int blockHeight = 0;
     GDALGetBlockSize(source, &blockWidth, &blockHeight);
+    // Whole rows of blocks where they fit, so that no block is read twice.
     int strip = static_cast<int>(std::max<long long>(1, kStripSamples / columns));
     if (blockHeight > 0 && blockHeight <= strip)
         strip -= strip % blockHeight;
+    else if (blockHeight > strip && blockHeight <= 1024 && blockWidth < sourceWidth)
+        strip = blockHeight;
+    strip = std::min(strip, endStored - firstStored);
     std::vector<float> samples(static_cast<size_t>(strip) * columns);
     std::vector<unsigned char> valid(mask ? samples.size() : 0);
     for (int y = firstStored; y < endStored; y += strip) {

@@ -88,7 +88,7 @@ Resampler::Resampler(int sourceWidth, int sourceHeight, const SourceWindow& wind
     for (const AxisTap& tap : rows)
         rowTaps_[next[tap.index - firstRow_]++] = {tap.result, tap.weight};
     sum_.assign(static_cast<size_t>(side) * side, 0);
-    valid_.assign(sum_.size(), 0);
+    rowAdded_.assign(side, 0);
     lineSum_.resize(side);
     lineValid_.resize(side);
 }
@@ -96,43 +96,59 @@ Resampler::Resampler(int sourceWidth, int sourceHeight, const SourceWindow& wind
 void Resampler::AddRow(int y, const float* samples) {
     if (y < firstRow_ || y >= endRow_)
         return;
+    bool voids = false;
     for (int o = 0; o < side_; ++o) {
         double sum = 0;
         double valid = 0;
         for (const Tap& tap : columnTaps_[o]) {
             const float value = samples[tap.index];
-            if (std::isnan(value))
+            if (std::isnan(value)) {
+                voids = true;
                 continue;
+            }
             sum += tap.weight * value;
             valid += tap.weight;
         }
         lineSum_[o] = sum;
         lineValid_[o] = valid;
     }
+    if (voids && valid_.empty()) {
+        valid_.resize(sum_.size());
+        for (int oy = 0; oy < side_; ++oy) {
+            for (int ox = 0; ox < side_; ++ox)
+                valid_[static_cast<size_t>(oy) * side_ + ox] =
+                    static_cast<float>(rowAdded_[oy] * columnTotal_[ox]);
+        }
+    }
     const size_t row = static_cast<size_t>(y - firstRow_);
     for (size_t t = rowStart_[row]; t < rowStart_[row + 1]; ++t) {
         const Tap& tap = rowTaps_[t];
-        double* sum = sum_.data() + static_cast<size_t>(tap.index) * side_;
-        double* valid = valid_.data() + static_cast<size_t>(tap.index) * side_;
-        for (int o = 0; o < side_; ++o) {
-            sum[o] += tap.weight * lineSum_[o];
-            valid[o] += tap.weight * lineValid_[o];
-        }
+        rowAdded_[tap.index] += tap.weight;
+        float* sum = sum_.data() + static_cast<size_t>(tap.index) * side_;
+        for (int o = 0; o < side_; ++o)
+            sum[o] += static_cast<float>(tap.weight * lineSum_[o]);
+        if (valid_.empty())
+            continue;
+        float* valid = valid_.data() + static_cast<size_t>(tap.index) * side_;
+        for (int o = 0; o < side_; ++o)
+            valid[o] += static_cast<float>(tap.weight * lineValid_[o]);
     }
 }
 
-std::vector<float> Resampler::Finish() const {
-    std::vector<float> result(sum_.size());
+std::vector<float> Resampler::Finish() {
+    // The means replace the sums where they are kept.
     for (int oy = 0; oy < side_; ++oy) {
         for (int ox = 0; ox < side_; ++ox) {
             const size_t i = static_cast<size_t>(oy) * side_ + ox;
             const double total = rowTotal_[oy] * columnTotal_[ox];
-            result[i] = valid_[i] > 0 && valid_[i] >= 0.5 * total
-                            ? static_cast<float>(sum_[i] / valid_[i])
-                            : NAN;
+            const double valid = valid_.empty() ? rowAdded_[oy] * columnTotal_[ox] : valid_[i];
+            sum_[i] = valid > 0 && valid >= 0.5 * total * (1 - 1e-6)
+                          ? static_cast<float>(sum_[i] / valid)
+                          : NAN;
         }
     }
-    return result;
+    valid_ = std::vector<float>();
+    return std::move(sum_);
 }
 
 void ImportTarget::Start(const ElevationGrid& grid) {
@@ -307,13 +323,15 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance, bool
             }
         }
     };
+    if (std::none_of(heights.begin(), heights.end(), [](float v) { return std::isnan(v); }))
+        return FillCount();
     // The distance of each void from the nearest valid sample, breadth first.
     std::vector<int> distance(count, INT_MAX);
-    std::vector<size_t> queue;
+    std::vector<uint32_t> queue;
     for (size_t i = 0; i < count; ++i) {
         if (!std::isnan(heights[i])) {
             distance[i] = 0;
-            queue.push_back(i);
+            queue.push_back(static_cast<uint32_t>(i));
         }
     }
     for (size_t head = 0; head < queue.size(); ++head) {
@@ -321,11 +339,11 @@ FillCount FillVoids(std::vector<float>& heights, int side, int maxDistance, bool
         forNeighbours(i, [&](size_t n) {
             if (distance[n] == INT_MAX) {
                 distance[n] = distance[i] + 1;
-                queue.push_back(n);
+                queue.push_back(static_cast<uint32_t>(n));
             }
         });
     }
-    queue = std::vector<size_t>();
+    queue = std::vector<uint32_t>();
 
     // Each connected void whole: filled when all of it is near enough (and
     // it keeps off the border unless that is filled too), else left.

@@ -33,8 +33,8 @@ SourceWindow ChooseWindow(const ElevationGrid& grid, bool stretch);
 // area-weighted mean of the valid ones under it (edge samples by the part
 // covered); where less, bilinear between the four around it. Voids take no
 // weight; a result sample is a void (NaN) when less than half of its weight
-// is valid. Memory: two doubles a result sample and the source's row table,
-// whatever the number of rows.
+// is valid. Memory: a float a result sample (two once a void is seen) and
+// the source's row table, whatever the number of rows.
 class Resampler {
   public:
     Resampler(int sourceWidth, int sourceHeight, const SourceWindow& window, int side);
@@ -49,8 +49,8 @@ class Resampler {
     // EndColumn(), NaN for a void. Each row once; rows outside are ignored.
     void AddRow(int y, const float* samples);
 
-    // The result, row after row.
-    std::vector<float> Finish() const;
+    // The result, row after row; the resampler is spent.
+    std::vector<float> Finish();
 
   private:
     struct Tap {
@@ -69,8 +69,11 @@ class Resampler {
     std::vector<double> rowTotal_;
     std::vector<std::size_t> rowStart_;
     std::vector<Tap> rowTaps_;
-    std::vector<double> sum_;
-    std::vector<double> valid_;
+    std::vector<float> sum_;
+    // The valid weight under each result sample; until the first void, it
+    // is the row weight added so far times the column's.
+    std::vector<float> valid_;
+    std::vector<double> rowAdded_;
     std::vector<double> lineSum_;
     std::vector<double> lineValid_;
 };
