@@ -99,7 +99,11 @@ HDR
 t -a_srs "+proj=utm +zone=25 +south +ellps=GRS80 +units=m" \
   -a_ullr 288776.250000803 9110771.4088 298765.591476592 9120670.75620844 \
   south_up_even.envi south_up_even.tif
-t -srcwin 0 0 111 110 olinda.tif olinda110.tif
+head -c $((444 * 110)) olinda.envi >olinda110.envi
+cp south_up_even.hdr olinda110.hdr
+t -a_srs "+proj=utm +zone=25 +south +ellps=GRS80 +units=m" \
+  -a_ullr 288776.250000803 9120670.75620844 298765.591476592 9110771.4088 \
+  olinda110.envi olinda110.tif
 # Readers that went wrong once.
 t -of ENVI -ot Int16 olinda.tif olinda_envi.raw
 t -of PNM -ot UInt16 -scale -1 88 0 65535 olinda.tif olinda16.pgm

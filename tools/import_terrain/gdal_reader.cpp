@@ -392,9 +392,14 @@ bool ReadWithGdal(const std::string& path, const GdalAccess& access, ImportTarge
     strip = std::min(strip, endStored - firstStored);
     std::vector<float> samples(static_cast<size_t>(strip) * columns);
     std::vector<unsigned char> valid(mask ? samples.size() : 0);
-    for (int y = firstStored; y < endStored; y += strip) {
-        progress.Update("reading", double(y - firstStored) / (endStored - firstStored));
-        const int rows = std::min(strip, endStored - y);
+    // Rows go to the resampler north first either way, so that the sums
+    // add up in the same order.
+    const int strips = (endStored - firstStored + strip - 1) / strip;
+    for (int k = 0; k < strips; ++k) {
+        progress.Update("reading", double(k) / strips);
+        const int y = southUp ? std::max(firstStored, endStored - (k + 1) * strip)
+                              : firstStored + k * strip;
+        const int rows = southUp ? endStored - k * strip - y : std::min(strip, endStored - y);
         if (GDALRasterIO(source, GF_Read, x0, y, columns, rows, samples.data(), columns, rows,
                          GDT_Float32, 0, 0) != CE_None ||
             (mask && GDALRasterIO(mask, GF_Read, x0, y, columns, rows, valid.data(), columns, rows,
@@ -403,7 +408,8 @@ bool ReadWithGdal(const std::string& path, const GdalAccess& access, ImportTarge
                                  : path + " is damaged or cut short (" + LastGdalError(path) + ")";
             return false;
         }
-        for (int r = 0; r < rows; ++r) {
+        for (int n = 0; n < rows; ++n) {
+            const int r = southUp ? rows - 1 - n : n;
             float* row = samples.data() + static_cast<size_t>(r) * columns;
             const unsigned char* rowValid =
                 mask ? valid.data() + static_cast<size_t>(r) * columns : nullptr;
