@@ -23,7 +23,7 @@ if [ "$purpose" = test ]; then
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
-    gdal-bin
+    gdal-bin python3-gdal
   )
 fi
 
