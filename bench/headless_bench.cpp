@@ -27,6 +27,7 @@
 #include "shell/gl_window.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "timing/frame_timer.h"
 
 namespace {

@@ -3,9 +3,10 @@
 // On Windows it is the system's own <windows.h> and GL headers. Elsewhere it
 // declares the small subset of Win32 that the viewer calls: the types with the
 // platform's sizes, the constants with the platform's documented values and
-// the functions with the platform's signatures. Two libraries implement them
-// there: the real layer on SDL2, fontconfig and FreeType (zemt_win32), and the
-// scriptable twin that tests link instead (zemt_win32_twin).
+// the functions with the platform's signatures (listed once, in
+// win32_calls.h). Two libraries implement them there: the real layer on
+// SDL2, fontconfig and FreeType (zemt_win32), and the scriptable twin that
+// tests link instead (zemt_win32_twin).
 #pragma once
 
 #ifdef _WIN32
@@ -217,6 +218,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 
 #define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
+#define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((DWORD)(WORD)(low)) | ((DWORD)(WORD)(high) << 16)))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((UINT_PTR)((WORD)(i))))
 
 // ---- Constants ---------------------------------------------------------
@@ -362,54 +364,13 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 
 // ---- Functions ---------------------------------------------------------
 
-// Kernel.
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
-BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
-BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
-
-// Windows and classes.
-ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param);
-BOOL WINAPI DestroyWindow(HWND window);
-BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
-BOOL WINAPI ShowWindow(HWND window, int command);
-BOOL WINAPI SetForegroundWindow(HWND window);
-HWND WINAPI SetFocus(HWND window);
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName);
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
-int WINAPI ShowCursor(BOOL show);
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-
-// Messages.
-BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax,
-                         UINT removeFlags);
-BOOL WINAPI TranslateMessage(const MSG* message);
-LRESULT WINAPI DispatchMessageA(const MSG* message);
-void WINAPI PostQuitMessage(int exitCode);
+// Declared from the one list the layer defines them from.
+#define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments) result WINAPI name parameters;
+#define ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments) result WINAPI name parameters;
+#include "platform/win32_calls.h"
+#undef ZEMT_WIN32_CALL
+#undef ZEMT_WIN32_SURE_CALL
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Device contexts, pixel formats and GDI objects.
-HDC WINAPI GetDC(HWND window);
-int WINAPI ReleaseDC(HWND window, HDC dc);
-int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
-BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
-BOOL WINAPI SwapBuffers(HDC dc);
-HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                         DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                         DWORD outputPrecision, DWORD clipPrecision, DWORD quality,
-                         DWORD pitchAndFamily, LPCSTR faceName);
-HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
-BOOL WINAPI DeleteObject(HGDIOBJ object);
-
-// WGL.
-HGLRC WINAPI wglCreateContext(HDC dc);
-BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context);
-BOOL WINAPI wglDeleteContext(HGLRC context);
-BOOL WINAPI wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase);
 
 // The program's entry point, called by the layer's main().
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/gl_window.h"
+#include "platform/win32.h"
+#include "terrain/viewer_state.h"
 
 GLuint fontListBase;
 

@@ -2,13 +2,8 @@
 // list per glyph of character codes 32..127.
 #pragma once
 
-#include "platform/win32.h"
-
-// The first of the 96 glyph lists; the list of code c is fontListBase + c - 32.
-extern GLuint fontListBase;
-
-// Renders the glyphs of the viewer's font into new display lists. Needs
-// deviceContext and a current rendering context.
+// Renders the glyphs of the viewer's font into new display lists, the first
+// at fontListBase. Needs deviceContext and a current rendering context.
 void BuildTextFont();
 
 // Frees the glyph lists; call while their context is still current.

@@ -4,6 +4,7 @@
 #include "scene/bitmap_text.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "timing/frame_timer.h"
 
 float terrainScale = 0.15f;

@@ -3,6 +3,7 @@
 #include "platform/win32.h"
 #include "scene/bitmap_text.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 
 bool InitScene() {
     glShadeModel(GL_SMOOTH);

@@ -18,7 +18,7 @@ packages=(
 if [ "$purpose" = test ]; then
   packages+=(
     googletest libgtest-dev libbenchmark-dev
-    x11-apps openbox
+    x11-apps openbox dbus-x11
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston

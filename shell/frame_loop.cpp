@@ -4,6 +4,7 @@
 #include "scene/frame_composition.h"
 #include "shell/gl_window.h"
 #include "shell/window_events.h"
+#include "terrain/viewer_state.h"
 #include "timing/frame_timer.h"
 
 namespace {

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/win32.h"
 #include "scene/bitmap_text.h"
 #include "scene/scene_setup.h"
 #include "shell/window_events.h"
+#include "terrain/viewer_state.h"
 
 HINSTANCE appInstance;
 HWND mainWindow;

@@ -2,18 +2,6 @@
 // pixel format and the OpenGL rendering context.
 #pragma once
 
-#include "platform/win32.h"
-
-// Null whenever not held.
-extern HINSTANCE appInstance;
-extern HWND mainWindow;
-extern HDC deviceContext;
-extern HGLRC renderContext;
-// True when the display mode has been, or is to be, switched.
-extern bool fullscreenMode;
-// Built on the first bring-up and reused by later ones.
-extern PIXELFORMATDESCRIPTOR pixelFormatRequest;
-
 // Creates a window with a client of width x height (or switches the display
 // to that mode at bits per pixel), a current double-buffered RGBA context
 // and a set-up scene. On failure it reports the cause, releases what it made

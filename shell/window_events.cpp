@@ -1,6 +1,7 @@
 #include "shell/window_events.h"
 
 #include "scene/scene_setup.h"
+#include "terrain/viewer_state.h"
 
 bool keyDown[256];
 bool windowActive = true;

@@ -4,9 +4,4 @@
 
 #include "platform/win32.h"
 
-// Indexed by virtual-key code; true while the key is down.
-extern bool keyDown[256];
-// False while the last activation message reported the window minimised.
-extern bool windowActive;
-
 LRESULT CALLBACK HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

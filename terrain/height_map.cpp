@@ -4,6 +4,7 @@
 
 #include "platform/nonblocking_open.h"
 #include "platform/win32.h"
+#include "terrain/viewer_state.h"
 
 unsigned char heightData[kMapBytes];
 

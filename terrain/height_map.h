@@ -6,9 +6,6 @@
 
 static_assert((kMapSize & (kMapSize - 1)) == 0, "the sampler's wrap is a mask");
 
-// Sample (x, z) is the byte at x + z * kMapSize; zero until the first load.
-extern unsigned char heightData[kMapBytes];
-
 // Reads up to byteCount bytes of the raw file at path into destination and
 // reports a missing or unreadable file in a message box. A short file fills
 // only the start of destination; the rest keeps what it held.

@@ -1,8 +1,8 @@
 #include "terrain/terrain_renderer.h"
 
 #include "platform/win32.h"
-#include "shell/window_events.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 
 int renderMode;
 bool renderToggleLatch;

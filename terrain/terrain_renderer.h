@@ -4,11 +4,6 @@
 
 constexpr int kGridStep = 16;
 
-// 0 = filled, 1 = wireframe.
-extern int renderMode;
-// Set once a Q press has been counted, cleared when Q is seen released.
-extern bool renderToggleLatch;
-
 // Emits 64 x 64 quads over every kGridStep-th sample, in the current
 // modelview; needs a current rendering context. A null map draws nothing.
 void DrawTerrain(const unsigned char* data);

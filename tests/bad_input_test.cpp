@@ -18,6 +18,7 @@
 #include "shell/gl_window.h"
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 
 namespace {

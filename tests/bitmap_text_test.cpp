@@ -6,6 +6,7 @@
 
 #include "platform/twin/win32_twin.h"
 #include "scene/bitmap_text.h"
+#include "terrain/viewer_state.h"
 #include "tests/gl_scene_fixture.h"
 
 namespace {

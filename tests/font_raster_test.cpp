@@ -366,6 +366,31 @@ TEST_F(FontRasterTest, NoFontInstalledFailsAndMakesNoLists) {
         << "the installed fonts are found again once the configuration is back";
 }
 
+// A FONTCONFIG_FILE that is no regular, readable file of a sane size (a
+// device or a FIFO would hang fontconfig) is passed over: the default
+// configuration's fonts, and one line on stderr that says so.
+TEST_F(FontRasterTest, UnfitConfigurationFileGivesTheDefaultConfiguration) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("zemt_unfit_config_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    // Well-formed and without fonts, but of 2 MiB.
+    const std::filesystem::path huge = directory / "huge.conf";
+    std::ofstream(huge) << "<?xml version=\"1.0\"?>\n<fontconfig><!--" << std::string(2 << 20, ' ')
+                        << "--></fontconfig>\n";
+    for (const std::string& file : {directory.string(), huge.string(), std::string("/dev/null")}) {
+        ScopedEnvironment unfit("FONTCONFIG_FILE", file);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(RasterizeFontBitmaps(Request("Eurostile", -14, 700), kFirst, kCount, kBase))
+            << file;
+        const std::string output = testing::internal::GetCapturedStderr();
+        EXPECT_NE(output.find("FONTCONFIG_FILE=\"" + file + "\""), std::string::npos)
+            << file << ": " << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << file << ": " << output;
+        glDeleteLists(kBase, kCount);
+    }
+    std::filesystem::remove_all(directory);
+}
+
 TEST_F(FontRasterTest, NoCurrentContextFails) {
     ASSERT_TRUE(MakeHeadlessGlCurrent(nullptr));
     EXPECT_FALSE(RasterizeFontBitmaps(Request("Eurostile", -14, 700), kFirst, kCount, kBase));

@@ -13,6 +13,7 @@
 #include "scene/scene_setup.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "tests/gl_scene_fixture.h"
 #include "tests/test_support.h"
 #include "timing/frame_timer.h"

@@ -17,6 +17,7 @@
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 #include "timing/frame_timer.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/twin/win32_twin.h"
 #include "shell/gl_window.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 #include "tests/win32_requests.h"
 

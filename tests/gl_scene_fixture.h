@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "terrain/viewer_state.h"
 
 // Pixels read back from the colour buffer, RGB, row 0 at the bottom as GL
 // numbers them.

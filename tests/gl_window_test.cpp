@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "shell/gl_window.h"
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -465,6 +468,24 @@ TEST_F(GlWindowTest, ShutdownDoesNotTestTheDisplayModeRestore) {
     CloseGlWindow();
     EXPECT_EQ(twin::CountCalls("MessageBoxA"), 0);
     EXPECT_EQ(twin::CountCalls("UnregisterClassA"), 1);
+}
+
+void SayWhetherTheDisplayIsBack() {
+    std::fputs(twin::DisplayModeChanged() ? "still switched\n" : "desktop mode back\n", stderr);
+}
+
+// An ending that skips the shutdown (a library's exit() on a lost display
+// connection, say) still gives the desktop its mode back, through the layer
+// itself. Registered first, the check runs after the layer's exit handler.
+TEST_F(GlWindowTest, ExitInFullScreenWithoutShutdownRestoresTheDisplayMode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(SayWhetherTheDisplayIsBack);
+            OpenViewerWindow(true);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "desktop mode back");
 }
 
 // A release that fails during shutdown.

@@ -11,6 +11,7 @@
 
 #include "platform/twin/win32_twin.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 
 namespace {

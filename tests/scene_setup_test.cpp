@@ -11,6 +11,7 @@
 #include "scene/bitmap_text.h"
 #include "scene/scene_setup.h"
 #include "terrain/height_map.h"
+#include "terrain/viewer_state.h"
 #include "tests/gl_scene_fixture.h"
 #include "tests/test_support.h"
 

@@ -10,6 +10,7 @@
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "tests/capture_view.h"
 #include "tests/gl_scene_fixture.h"
 

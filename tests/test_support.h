@@ -5,8 +5,8 @@
 
 #include "tests/scratch_directory.h"
 
-// Puts every module-level variable of the viewer back to its start-up value
-// and resets the twin.
+// Puts every module-level variable of the viewer (terrain/viewer_state.h)
+// back to its start value, as copied before main, and resets the twin.
 void ResetViewerState();
 
 // Expects the viewer and the twin to hold no window, device or rendering

@@ -1,7 +1,8 @@
-// The real Win32 layer on a private 1024 x 768 Xvfb: windows and the
-// messages they send, pixel formats and GL contexts drawing for real, glyph
+// The real Win32 layer on a private 1024 x 768 Xvfb, where it takes X, SDL
+// or signals: windows as SDL makes them, GL contexts drawing for real, glyph
 // lists, SDL events as messages, termination signals, display modes and
-// message boxes answered with real key presses.
+// message boxes answered with real key presses. The Win32 rules that hold on
+// any driver are the contract table's (contract/win32_contract_test.cpp).
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "platform/core/win32_core.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/sdl/signal_watcher.h"
 #include "platform/win32.h"
 #include "tests/recorded_messages.h"
 #include "tests/win32_requests.h"
@@ -144,34 +146,13 @@ TEST_F(LayerOnX, WindowedViewerHasAClientOf640x480BelowItsFrame) {
     EXPECT_STREQ(SDL_GetWindowTitle(SdlWindow()), "Zemt.exe - Debug v0.1");
 }
 
-TEST_F(LayerOnX, CreationSendsCreateAndClientSizeBeforeReturning) {
+// The size at creation comes before any context is made: the procedure's GL
+// calls then have none current and must be harmless.
+TEST_F(LayerOnX, CreationSendsTheClientSizeWithNoContextCurrent) {
     contextCurrentDuringSize = true;
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     ASSERT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
-    EXPECT_EQ(received[0].window, window_);
-    EXPECT_EQ(createSeen.cx, 648);
-    EXPECT_EQ(createSeen.cy, 507);
-    EXPECT_EQ(createSeen.x, 0);
-    EXPECT_EQ(createSeen.y, 0);
-    EXPECT_STREQ(createSeen.lpszClass, kClassName);
-    EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
-    EXPECT_EQ(LOWORD(received[1].lParam), kClientWidth);
-    EXPECT_EQ(HIWORD(received[1].lParam), kClientHeight);
     EXPECT_FALSE(contextCurrentDuringSize);
-}
-
-TEST_F(LayerOnX, WindowRefusedAtCreationIsDestroyed) {
-    WNDCLASSA windowClass;
-    std::memset(&windowClass, 0, sizeof windowClass);
-    windowClass.lpfnWndProc = RefuseCreation;
-    windowClass.hInstance = GetModuleHandleA(NULL);
-    windowClass.lpszClassName = "Refusing";
-    ASSERT_NE(RegisterClassA(&windowClass), 0);
-    EXPECT_EQ(CreateWindowExA(0, "Refusing", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
-                              GetModuleHandleA(NULL), NULL),
-              nullptr);
-    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
-    EXPECT_TRUE(UnregisterClassA("Refusing", GetModuleHandleA(NULL)));
 }
 
 TEST_F(LayerOnX, PopupWithoutModeSwitchIsBorderlessAtTheCorner) {
@@ -183,105 +164,23 @@ TEST_F(LayerOnX, PopupWithoutModeSwitchIsBorderlessAtTheCorner) {
     EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
 }
 
-TEST_F(LayerOnX, ShowingActivatesAndFocusesOnce) {
+TEST_F(LayerOnX, ShowingAndHidingMapAndUnmapTheWindow) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    received.clear();
     EXPECT_FALSE(ShowWindow(window_, SW_SHOW));
-    ASSERT_EQ(MessagesReceived(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
-    EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(TRUE));
-    EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(WA_ACTIVE));
     EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_HIDDEN);
-
-    received.clear();
-    EXPECT_TRUE(ShowWindow(window_, SW_SHOW));
-    EXPECT_TRUE(SetForegroundWindow(window_));
-    EXPECT_EQ(SetFocus(window_), window_);
-    EXPECT_TRUE(received.empty());
-
     EXPECT_TRUE(ShowWindow(window_, SW_HIDE));
-    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
     EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow()) & SDL_WINDOW_HIDDEN);
-}
-
-TEST_F(LayerOnX, DestroyingSendsDestroyOnceAndFreesTheClass) {
-    ASSERT_NE(CreateWindowedViewer(), nullptr);
-    EXPECT_FALSE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
-    received.clear();
-    EXPECT_TRUE(DestroyWindow(window_));
-    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_DESTROY}));
-    EXPECT_FALSE(DestroyWindow(window_));
-    EXPECT_EQ(GetDC(window_), nullptr);
-    window_ = NULL;
-    EXPECT_TRUE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
-    EXPECT_FALSE(UnregisterClassA(kClassName, GetModuleHandleA(NULL)));
-}
-
-TEST_F(LayerOnX, ChildWindowsAndMenusAreNotMade) {
-    ASSERT_NE(CreateWindowedViewer(), nullptr);
-    EXPECT_EQ(CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, window_, NULL,
-                              GetModuleHandleA(NULL), NULL),
-              nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
-                              GetModuleHandleA(NULL), NULL),
-              nullptr);
 }
 
 // ---- Pixel formats and contexts -----------------------------------------------
 
-TEST_F(LayerOnX, OneDeviceContextPerWindow) {
+// The driver reads what a window got through the first context made for
+// it; asking must leave none current.
+TEST_F(LayerOnX, ChoosingAPixelFormatLeavesNoContextCurrent) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    HDC dc = GetDC(window_);
-    ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(GetDC(window_), dc);
-    EXPECT_EQ(ReleaseDC(window_, dc), 1);
-    EXPECT_EQ(GetDC(window_), dc);
-    EXPECT_EQ(ReleaseDC(window_, reinterpret_cast<HDC>(window_)), 0);
-    EXPECT_EQ(GetDC(NULL), nullptr);
-}
-
-struct FormatCase {
-    const char* name;
-    void (*change)(PIXELFORMATDESCRIPTOR&);
-    int expected;
-};
-
-const FormatCase kFormatCases[] = {
-    {"ViewerRequest", [](PIXELFORMATDESCRIPTOR&) {}, 1},
-    {"TrueColour24", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 24; }, 1},
-    {"Depth24", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 24; }, 1},
-    {"SingleBufferedIsServedDoubleBuffered",
-     [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
-    {"MoreColourThanTheDisplay", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 48; },
-     0},
-    {"MoreDepthThanAnyBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 64; }, 0},
-    {"ColourIndex", [](PIXELFORMATDESCRIPTOR& request) { request.iPixelType = 1; }, 0},
-    {"Accumulation", [](PIXELFORMATDESCRIPTOR& request) { request.cAccumBits = 32; }, 0},
-    {"AuxiliaryBuffer", [](PIXELFORMATDESCRIPTOR& request) { request.cAuxBuffers = 1; }, 0},
-    {"Stencil", [](PIXELFORMATDESCRIPTOR& request) { request.cStencilBits = 8; }, 0},
-};
-
-// Xvfb's llvmpipe visuals: 8/8/8 colour, 24 or 32 depth bits, no stencil
-// for the layer's request, double buffered.
-TEST_F(LayerOnX, ChoosePixelFormatAnswersFromWhatTheWindowGot) {
-    ASSERT_NE(CreateWindowedViewer(), nullptr);
-    HDC dc = GetDC(window_);
-    for (const FormatCase& formatCase : kFormatCases) {
-        PIXELFORMATDESCRIPTOR request = ViewerRequest();
-        formatCase.change(request);
-        EXPECT_EQ(ChoosePixelFormat(dc, &request), formatCase.expected) << formatCase.name;
-    }
-    EXPECT_EQ(ChoosePixelFormat(NULL, nullptr), 0);
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "the probe left a context current";
-}
-
-TEST_F(LayerOnX, PixelFormatIsSetOnceAndNeededForAContext) {
-    ASSERT_NE(CreateWindowedViewer(), nullptr);
-    HDC dc = GetDC(window_);
     const PIXELFORMATDESCRIPTOR request = ViewerRequest();
-    EXPECT_EQ(wglCreateContext(dc), nullptr);
-    EXPECT_FALSE(SetPixelFormat(dc, 2, &request));
-    EXPECT_TRUE(SetPixelFormat(dc, 1, &request));
-    EXPECT_FALSE(SetPixelFormat(dc, 1, &request));
+    EXPECT_EQ(ChoosePixelFormat(GetDC(window_), &request), 1);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "the probe left a context current";
 }
 
 TEST_F(LayerOnX, ContextIsCurrentOnlyThroughMakeCurrent) {
@@ -402,12 +301,6 @@ TEST_F(LayerOnX, SelectedFontBecomesGlyphLists) {
     glDeleteLists(base, 96);
 }
 
-TEST_F(LayerOnX, GlyphListsNeedACurrentContext) {
-    BringUpContext();
-    wglMakeCurrent(NULL, NULL);
-    EXPECT_FALSE(wglUseFontBitmapsA(dc_, 32, 96, 1));
-}
-
 // ---- Events as messages ---------------------------------------------------------
 
 SDL_Event KeyEvent(Uint32 type, SDL_Keycode sym, Uint32 windowId) {
@@ -507,28 +400,6 @@ TEST_F(LayerOnX, PeekWithoutRemoveLeavesTheMessage) {
     EXPECT_FALSE(PeekMessageA(&second, NULL, 0, 0, PM_REMOVE));
 }
 
-// The viewer's loop: the quit message comes before anything else, and a
-// dispatched close reaches the procedure, whose default destroys the window.
-TEST_F(LayerOnX, QuitComesFirstAndCloseDestroysByDefault) {
-    ASSERT_NE(CreateWindowedViewer(), nullptr);
-    Drain();
-    SDL_Event close = WindowEvent(SDL_WINDOWEVENT_CLOSE, SDL_GetWindowID(SdlWindow()));
-    ASSERT_EQ(SDL_PushEvent(&close), 1);
-    PostQuitMessage(5);
-    MSG message;
-    ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
-    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
-    EXPECT_EQ(message.wParam, 5u);
-    ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
-    ASSERT_EQ(message.message, static_cast<UINT>(WM_CLOSE));
-    EXPECT_FALSE(TranslateMessage(&message));
-    received.clear();
-    DispatchMessageA(&message);
-    EXPECT_EQ(MessagesReceived(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-    EXPECT_EQ(GetDC(window_), nullptr);
-    window_ = NULL;
-}
-
 TEST_F(LayerOnX, QuitEventIsACloseRequest) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     Drain();
@@ -543,6 +414,12 @@ TEST_F(LayerOnX, QuitEventIsACloseRequest) {
 
 // ---- Termination signals -------------------------------------------------------
 
+// A close request is in hand for a while after its take; a case that took
+// one lets it lapse, so that the next one starts without it.
+void LetTheRequestLapse() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(sdl::kCloseRequestMilliseconds + 100));
+}
+
 TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
     Drain();
@@ -552,31 +429,77 @@ TEST_F(LayerOnX, TerminationSignalIsACloseRequest) {
         ASSERT_EQ(messages.size(), 1u) << signalNumber;
         EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
         EXPECT_EQ(messages[0].hwnd, window_);
+        LetTheRequestLapse();
     }
 }
 
-// A program that does not answer the first request dies of the second, also
-// with the display mode switched (which is restored first).
-TEST_F(LayerOnX, SecondSignalEndsAnUnresponsiveProgram) {
+// Between the two windows of a rebuild, with the mode switched, the request
+// waits for the new window.
+TEST_F(LayerOnX, CloseRequestWithoutAWindowWaitsForTheNext) {
+    ASSERT_TRUE(driver::StartVideo());
+    sdl::SetDisplayModeChanged(true);
+    raise(SIGTERM);
+    EXPECT_TRUE(Drain().empty());
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::vector<MSG> messages = Drain();
+    sdl::SetDisplayModeChanged(false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(messages[0].hwnd, window_);
+    LetTheRequestLapse();
+}
+
+// The cases below need the signal watcher, which a forked child lacks: each
+// runs in a fresh copy of the test program.
+
+// A program that does not take its request in time is stuck: a second
+// signal ends it, also with the display mode switched (which is restored
+// first).
+TEST_F(LayerOnX, SecondSignalEndsAStuckProgram) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool modeSwitched : {false, true}) {
         EXPECT_EXIT(
             {
                 sdl::SetDisplayModeChanged(modeSwitched);
                 raise(SIGTERM);
                 raise(SIGTERM);
-                _exit(0);
+                for (;;) {
+                    pause();
+                }
             },
             testing::KilledBySignal(SIGTERM), "")
             << "mode switched: " << modeSwitched;
     }
 }
 
+// As a logout sends them: SIGTERM and SIGHUP at once, one request. Signals
+// while the program carries it out (its window gone) are that request too.
+TEST_F(LayerOnX, SignalsWhileTheRequestIsInHandAreTheSameRequest) {
+    ASSERT_NE(CreateWindowedViewer(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sdl::SetDisplayModeChanged(true);
+            raise(SIGTERM);
+            raise(SIGHUP);
+            const std::vector<MSG> messages = Drain();
+            const bool oneClose = messages.size() == 1 && messages[0].message == WM_CLOSE;
+            raise(SIGHUP);
+            DestroyWindow(window_);
+            sdl::SetDisplayModeChanged(false);
+            raise(SIGTERM);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(2 * sdl::kCloseRequestMilliseconds));
+            _exit(oneClose ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Signals that ask for no close end the program at once, window or not.
 TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
     ASSERT_NE(CreateWindowedViewer(), nullptr);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int signalNumber : {SIGUSR1, SIGALRM, SIGABRT}) {
         EXPECT_EXIT(
             {
@@ -591,7 +514,7 @@ TEST_F(LayerOnX, OtherFatalSignalsEndTheProgramAtOnce) {
 // Nothing to close (the start-up question, say): the signal ends the program.
 TEST_F(LayerOnX, SignalWithoutAWindowEndsTheProgram) {
     ASSERT_TRUE(driver::StartVideo());
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             raise(SIGINT);

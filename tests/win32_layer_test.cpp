@@ -418,6 +418,13 @@ TEST_F(NoDisplay, UnreachableDisplay) {
         "no display: cannot open DISPLAY=\":424242\"");
 }
 
+// A driver SDL_VIDEODRIVER forces is that variable's doing, not DISPLAY's.
+TEST_F(NoDisplay, ForcedVideoDriver) {
+    ExpectExerciseWithout(
+        {{"DISPLAY", ":424242"}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", "wayland"}},
+        "no display: cannot open SDL_VIDEODRIVER=\"wayland\" with DISPLAY=\":424242\"");
+}
+
 // The viewer itself, with no display: it ends through its own failure path
 // (the questions answer 0, so full screen is asked for and refused) with
 // the failure status, saying first that there is no display, then what it

@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "platform/twin/win32_twin.h"
 #include "shell/window_events.h"
+#include "terrain/viewer_state.h"
 #include "tests/test_support.h"
 
 namespace {

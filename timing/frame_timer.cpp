@@ -1,6 +1,7 @@
 #include "timing/frame_timer.h"
 
 #include "platform/win32.h"
+#include "terrain/viewer_state.h"
 
 FrameTimer frameTimer;
 

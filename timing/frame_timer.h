@@ -7,7 +7,7 @@
 constexpr float kTargetFps = 60.0f;
 
 // Fields are public and read directly; an instance with static storage
-// starts all zero.
+// starts all zero (frameTimer, declared in terrain/viewer_state.h).
 class FrameTimer {
   public:
     float targetFps;
@@ -22,5 +22,3 @@ class FrameTimer {
     // Measures the interval since the previous tick (or Start).
     void Tick();
 };
-
-extern FrameTimer frameTimer;

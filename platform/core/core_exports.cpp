@@ -6,7 +6,7 @@
     result WINAPI name parameters { return core::name arguments; }
 #define ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments) \
     result WINAPI name parameters { return core::name arguments; }
-#include "platform/core/win32_calls.h"
+#include "platform/win32_calls.h"
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return core::DefWindowProcA(window, message, wParam, lParam);

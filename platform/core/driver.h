@@ -4,44 +4,7 @@
 // and headless (platform/headless/, always built, for the tests).
 #pragma once
 
-#include <cstddef>
-
 #include "platform/win32.h"
-
-// The first entry of a fixed table that is not in use, or null when all are:
-// the core and the drivers keep their records in such tables.
-template <typename Record, std::size_t kCount>
-Record* FreeSlot(Record (&table)[kCount]) {
-    for (Record& record : table) {
-        if (!record.inUse) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-// The first entry in use for which matches holds, or null.
-template <typename Record, std::size_t kCount, typename Test>
-Record* FindInUse(Record (&table)[kCount], Test matches) {
-    for (Record& record : table) {
-        if (record.inUse && matches(record)) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-// The most windows the core keeps; a driver's window table holds as many.
-constexpr int kMaxWindows = 4;
-
-// Writes one line to stderr, prefixed with the program's name.
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// WM_SIZE's lParam: the client width in the low word, the height in the high.
-inline LPARAM SizeParam(int width, int height) {
-    return static_cast<LPARAM>((static_cast<DWORD>(height & 0xffff) << 16) |
-                               static_cast<DWORD>(width & 0xffff));
-}
 
 struct TranslatedMessage {
     UINT message;

@@ -1,6 +1,6 @@
 // The Win32 core's display modes, message boxes and counter:
 // ChangeDisplaySettingsA, MessageBoxA, QueryPerformanceCounter and
-// QueryPerformanceFrequency; and Report, the layer's lines on stderr.
+// QueryPerformanceFrequency.
 //
 // A display-mode request succeeds when the driver's display offers a mode of
 // exactly the asked width and height (the colour depth is only a
@@ -8,31 +8,27 @@
 // (DISP_CHANGE_FAILED without a display). The chosen mode takes effect
 // through the WS_POPUP windows, made before or after, which then cover
 // exactly that mode full screen. ChangeDisplaySettingsA(NULL, 0) goes back to
-// the desktop's mode by taking those windows out of full screen.
+// the desktop's mode by taking those windows out of full screen. As on
+// Win32, a switched mode does not outlive the process: from the first switch
+// on, an exit handler goes back to the desktop's mode (endings by a signal
+// are the driver's signal watcher's).
 // A box is modal to its owner when that is one of the core's windows, else to
 // nothing; a null text shows empty and a null caption as "Error".
 // Limits: one display; every change is temporary, as with CDS_FULLSCREEN;
 // width and height must both be given; the counter calls fail only for a
 // null pointer.
 // Depends on the driver.
-#include <errno.h>
-
-#include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/win32_core.h"
 
-void Report(const char* format, ...) {
-    std::fprintf(stderr, "%s: ", program_invocation_short_name);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-}
-
 namespace core {
 namespace {
+
+// Outside State, which the tests reset: the handler is registered once.
+bool restoreAtExitRegistered = false;
+
+void RestoreDesktopModeAtExit() { ChangeDisplaySettingsA(NULL, 0); }
 
 // Puts the popup windows in or out of the chosen full-screen mode.
 void ApplyToPopups(bool fullscreen) {
@@ -66,6 +62,10 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
         return DISP_CHANGE_BADMODE;
     }
     state.modeChosen = true;
+    if (!restoreAtExitRegistered) {
+        restoreAtExitRegistered = true;
+        std::atexit(RestoreDesktopModeAtExit);
+    }
     ApplyToPopups(true);
     return DISP_CHANGE_SUCCESSFUL;
 }

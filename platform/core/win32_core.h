@@ -12,6 +12,8 @@
 #include <cstddef>
 
 #include "platform/core/driver.h"
+#include "platform/core/report.h"
+#include "platform/core/tables.h"
 #include "platform/fonts/font_raster.h"
 #include "platform/win32.h"
 
@@ -19,7 +21,7 @@ namespace core {
 
 #define ZEMT_WIN32_CALL(result, name, failure, parameters, arguments) result WINAPI name parameters;
 #define ZEMT_WIN32_SURE_CALL(result, name, parameters, arguments) result WINAPI name parameters;
-#include "platform/core/win32_calls.h"
+#include "platform/win32_calls.h"
 #undef ZEMT_WIN32_CALL
 #undef ZEMT_WIN32_SURE_CALL
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -215,7 +215,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     const RECT& client = request.client;
     SendToWindow(*record, WM_SIZE, SIZE_RESTORED,
-                 SizeParam(client.right - client.left, client.bottom - client.top));
+                 MAKELPARAM(client.right - client.left, client.bottom - client.top));
     if (style & WS_VISIBLE) {
         core::ShowWindow(window, SW_SHOW);
     }

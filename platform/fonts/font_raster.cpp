@@ -3,8 +3,10 @@
 // scanned, rules read) and the face of the last request are kept for the
 // process (and released at its exit): the configuration is loaded again only
 // when FONTCONFIG_FILE names another file, and the face is matched and opened
-// again only for another request or configuration. A call makes and releases
-// one row buffer.
+// again only for another request or configuration. A FONTCONFIG_FILE that is
+// not a regular, readable file of a sane size is passed over for the default
+// configuration, with one line on stderr. A call makes and releases one row
+// buffer.
 #include "platform/fonts/font_raster.h"
 
 #include <GL/gl.h>
@@ -14,9 +16,15 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +37,9 @@ constexpr long long kDefaultEmPixels = 12;
 constexpr long long kMaxEmPixels = 1024;
 constexpr int kNormalWeight = 400;
 constexpr int kMaxWeight = 1000;
+// A configuration file is a few kilobytes.
+constexpr long long kMaxConfigurationBytes = 1 << 20;
+constexpr const char* kDefaultConfigurationFile = "fonts.conf";
 
 // Unicode of Windows-1252 0x80..0x9F; its five unassigned codes keep their value.
 constexpr unsigned short kWindows1252High[32] = {
@@ -76,6 +87,60 @@ FT_Library FreeType() {
     return kept.library;
 }
 
+// Whether fontconfig would find name a configuration it can read: a regular,
+// readable file of a sane size (a device, a FIFO or a huge file would hang
+// it, or make it grow without bound). Resolved as fontconfig resolves it,
+// and opened without waiting on a FIFO.
+bool FitConfigurationFile(const char* name) {
+    // An empty configuration to resolve it in: without one, fontconfig
+    // would load the default, that is this file, first.
+    FcConfig* empty = FcConfigCreate();
+    FcChar8* resolved =
+        empty ? FcConfigGetFilename(empty, reinterpret_cast<const FcChar8*>(name)) : nullptr;
+    if (empty) {
+        FcConfigDestroy(empty);
+    }
+    if (!resolved) {
+        return false;
+    }
+    const int file =
+        open(reinterpret_cast<const char*>(resolved), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FcStrFree(resolved);
+    struct stat status;
+    const bool fit = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+                     status.st_size <= kMaxConfigurationBytes;
+    if (file >= 0) {
+        close(file);
+    }
+    return fit;
+}
+
+// The default configuration, as fontconfig loads it when FONTCONFIG_FILE is
+// unset: its default file name looked up along its configuration path.
+FcConfig* DefaultConfiguration() {
+    FcConfig* config = FcConfigCreate();
+    if (config &&
+        (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(kDefaultConfigurationFile),
+                               FcTrue) ||
+         !FcConfigBuildFonts(config))) {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
+    return config;
+}
+
+FcConfig* LoadConfiguration(const char* file) {
+    if (file[0] == '\0' || FitConfigurationFile(file)) {
+        return FcInitLoadConfigAndFonts();
+    }
+    std::fprintf(
+        stderr,
+        "%s: FONTCONFIG_FILE=\"%s\" is no regular, readable file of at most %lld bytes; the "
+        "default font configuration is used\n",
+        program_invocation_short_name, file, kMaxConfigurationBytes);
+    return DefaultConfiguration();
+}
+
 // The configuration of the FONTCONFIG_FILE in force, null when none loads.
 FcConfig* Configuration() {
     const char* variable = std::getenv("FONTCONFIG_FILE");
@@ -87,7 +152,7 @@ FcConfig* Configuration() {
         if (kept.config) {
             FcConfigDestroy(kept.config);
         }
-        kept.config = FcInitLoadConfigAndFonts();
+        kept.config = LoadConfiguration(file);
         ++kept.loads;
         kept.file = file;
     }

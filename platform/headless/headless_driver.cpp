@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/core/tables.h"
 #include "platform/headless/headless_gl.h"
 
 struct driver::Window {
@@ -124,7 +125,9 @@ bool ChooseMode(int width, int height, int) {
 }
 
 void LeaveMode() {}
-GrantedFormat DescribeFormat(Window*) { return GrantedFormat{true, 8, 8, 8, 0, 16, 0, true}; }
+GrantedFormat DescribeFormat(Window*) {
+    return GrantedFormat{true, 8, 8, 8, 0, kHeadlessDepthBits, 0, true};
+}
 
 Context* CreateContext(Window* window) {
     const RECT& client = window->client;

@@ -12,7 +12,7 @@
 // - Message boxes take the scripted answers in order; unscripted, an OK box
 //   answers IDOK and a Yes/No box IDNO.
 // - Display: modes of 1024 x 768 (the desktop's), 800 x 600 and 640 x 480.
-// - Pixel format: 8/8/8 colour, no alpha, 16 depth bits, no stencil, double
+// - Pixel format: 8/8/8 colour, no alpha, 24 depth bits, no stencil, double
 //   buffered (SwapBuffers flushes).
 // Test use only: it allocates freely and is not thread-safe.
 // Depends on headless_gl (EGL, Mesa).

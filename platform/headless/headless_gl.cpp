@@ -42,7 +42,7 @@ bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
                              EGL_BLUE_SIZE,
                              8,
                              EGL_DEPTH_SIZE,
-                             16,
+                             kHeadlessDepthBits,
                              EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
@@ -55,7 +55,7 @@ bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
         eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
         eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
         eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
-        if (red == 8 && green == 8 && blue == 8 && depth >= 16) {
+        if (red == 8 && green == 8 && blue == 8 && depth == kHeadlessDepthBits) {
             *chosen = configs[i];
             return true;
         }
@@ -72,7 +72,7 @@ HeadlessGl* CreateHeadlessGl(int width, int height) {
     }
     EGLConfig config;
     if (!ChooseConfig(display, &config)) {
-        std::fprintf(stderr, "headless GL: no 8/8/8 pbuffer config with a depth buffer\n");
+        std::fprintf(stderr, "headless GL: no 8/8/8 pbuffer config with a 24-bit depth buffer\n");
         return nullptr;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};

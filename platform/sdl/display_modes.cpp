@@ -7,8 +7,8 @@
 // through the windows the core puts into full screen, which then cover
 // exactly that mode. Leaving it goes back, on X11, to the mode the desktop
 // had before any viewer switched it (x11_desktop_mode). The signal handler
-// is told while the display is away from the desktop's mode, and an exit
-// handler restores it as well.
+// is told while the display is away from the desktop's mode; at exit the
+// core leaves the mode.
 // Limits: the primary display only; the refresh rate is the display's
 // choice; the mode list is SDL's (on Xvfb, only the screen's own size).
 // Depends on SDL2 and x11_desktop_mode.

@@ -182,14 +182,14 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
         }
         messages[0] = {WM_SIZE,
                        static_cast<WPARAM>(track.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED),
-                       SizeParam(track.clientWidth, track.clientHeight)};
+                       MAKELPARAM(track.clientWidth, track.clientHeight)};
         return 1;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (track.minimized) {
             return 0;
         }
         track.minimized = true;
-        messages[0] = {WM_SIZE, SIZE_MINIMIZED, SizeParam(0, 0)};
+        messages[0] = {WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0)};
         messages[1] = {WM_ACTIVATE, PackActivation(WA_INACTIVE, true), 0};
         return 2;
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -202,7 +202,7 @@ int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,
             return 0;
         }
         track.minimized = false;
-        messages[0] = {WM_SIZE, SIZE_RESTORED, SizeParam(track.clientWidth, track.clientHeight)};
+        messages[0] = {WM_SIZE, SIZE_RESTORED, MAKELPARAM(track.clientWidth, track.clientHeight)};
         messages[1] = {WM_ACTIVATE, PackActivation(WA_ACTIVE, false), 0};
         return 2;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 #include "platform/core/driver.h"
+#include "platform/core/report.h"
+#include "platform/core/tables.h"
 #include "platform/sdl/event_translation.h"
 
 // An SDL window with its OpenGL drawable.

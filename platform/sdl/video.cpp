@@ -7,13 +7,17 @@
 // (only when SDL_VIDEODRIVER asks for it: otherwise the layer names the
 // drivers of the variables that are set, X11 first as SDL prefers it, so
 // that SDL cannot fall back to a driver that shows nothing). The layer then
-// says so once on stderr, naming what it looked at (or, when the process
+// says so once on stderr, naming what it looked at, SDL_VIDEODRIVER first
+// when that chose the driver (or, when the process
 // is out of file descriptors, that instead), and its window,
-// message-box and display-mode calls fail as Win32's do. A display mode
-// still switched at exit is put back then.
+// message-box and display-mode calls fail as Win32's do. Where no session
+// bus runs, it keeps the D-Bus clients of the process and its children from
+// starting one. SDL stays up to the end: shutting it down would also unload
+// the GL driver before the process ends, for no gain.
 // Depends on SDL2, signal_watcher and box_children.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,17 +44,27 @@ bool FallbackDriver(const char* driver) {
 }
 
 // The drivers for the display variables that are set, as SDL_VIDEODRIVER
-// takes them, and the variables as the report of a failure names them.
+// takes them, and the variables as the report of a failure names them. SDL
+// takes a driver that SDL_VIDEODRIVER forces over the layer's choice, so the
+// report then names that variable first.
 void ChooseDrivers(const char* x11, const char* wayland, char* described, std::size_t size) {
+    char displays[192];
     if (Named(x11) && Named(wayland)) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-        std::snprintf(described, size, "DISPLAY=\"%s\" or WAYLAND_DISPLAY=\"%s\"", x11, wayland);
+        std::snprintf(displays, sizeof displays, "DISPLAY=\"%s\" or WAYLAND_DISPLAY=\"%s\"", x11,
+                      wayland);
     } else if (Named(x11)) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        std::snprintf(described, size, "DISPLAY=\"%s\"", x11);
+        std::snprintf(displays, sizeof displays, "DISPLAY=\"%s\"", x11);
     } else {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-        std::snprintf(described, size, "WAYLAND_DISPLAY=\"%s\"", wayland);
+        std::snprintf(displays, sizeof displays, "WAYLAND_DISPLAY=\"%s\"", wayland);
+    }
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (Named(forced)) {
+        std::snprintf(described, size, "SDL_VIDEODRIVER=\"%s\" with %s", forced, displays);
+    } else {
+        std::snprintf(described, size, "%s", displays);
     }
 }
 
@@ -73,9 +87,25 @@ int DescriptorShortage() {
     return error;
 }
 
-// SDL stays up to the end: shutting it down would also unload the GL
-// driver before the process ends, for no gain.
-void RestoreDesktopModeAtExit() { ChangeDisplaySettingsA(NULL, 0); }
+// With no session bus to find, D-Bus clients (SDL's own, and the helper
+// that shows a box on Wayland) start one through dbus-launch where it is
+// installed, and that bus outlives the viewer. An address of no known
+// transport makes them go without; a bus that runs is still used.
+void KeepFromStartingABus() {
+    if (Named(std::getenv("DBUS_SESSION_BUS_ADDRESS"))) {
+        return;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    char socketPath[4096];
+    struct stat info;
+    if (Named(runtime) &&
+        std::snprintf(socketPath, sizeof socketPath, "%s/bus", runtime) <
+            static_cast<int>(sizeof socketPath) &&
+        stat(socketPath, &info) == 0 && S_ISSOCK(info.st_mode)) {
+        return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 }  // namespace
 
@@ -90,6 +120,7 @@ bool driver::StartVideo() {
     }
     videoState = VideoState::kAbsent;
     TieBoxChildren();
+    KeepFromStartingABus();
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!Named(x11) && !Named(wayland)) {
@@ -128,7 +159,6 @@ bool driver::StartVideo() {
     }
     videoState = VideoState::kReady;
     WatchSignals();
-    std::atexit(RestoreDesktopModeAtExit);
     ApplyCursorVisibility();
     return true;
 }

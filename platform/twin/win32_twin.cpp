@@ -275,7 +275,7 @@ int LiveContextCount() { return InUse(core::state.contexts); }
         twin::Record(#name, ZEMT_ARGUMENTS arguments);            \
         return core::name arguments;                              \
     }
-#include "platform/core/win32_calls.h"
+#include "platform/win32_calls.h"
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     twin::Record("DefWindowProcA", window, message, wParam, lParam);

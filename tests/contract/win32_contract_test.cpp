@@ -103,11 +103,16 @@ const ContractCase kCases[] = {
      }},
     {"FrameIsTakenOffAgainAtCreation",
      [](Contract& test) {
-         test.Window(kWindowStyle, 648, 507);
+         const HWND window = test.Window(kWindowStyle, 648, 507);
          ASSERT_EQ(received.size(), 2u);
+         EXPECT_EQ(received[0].window, window);
          EXPECT_EQ(createSeen.cx, 648);
          EXPECT_EQ(createSeen.cy, 507);
+         EXPECT_EQ(createSeen.x, 0);
+         EXPECT_EQ(createSeen.y, 0);
+         EXPECT_STREQ(createSeen.lpszClass, kClassName);
          EXPECT_EQ(received[1].message, static_cast<UINT>(WM_SIZE));
+         EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
          EXPECT_EQ(received[1].lParam, 640 | (480 << 16));
          received.clear();
          test.Window(kPopupStyle, 640, 480);
@@ -124,12 +129,15 @@ const ContractCase kCases[] = {
          EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(WA_ACTIVE));
          EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
          EXPECT_TRUE(ShowWindow(window, SW_SHOW));
-         EXPECT_TRUE(TakeMessages().empty()) << "only a hidden window is shown";
+         EXPECT_TRUE(SetForegroundWindow(window));
+         EXPECT_EQ(SetFocus(window), window);
+         EXPECT_TRUE(TakeMessages().empty()) << "only a hidden window is shown, focused once";
          EXPECT_TRUE(ShowWindow(window, SW_HIDE));
          EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_KILLFOCUS}));
          EXPECT_TRUE(DestroyWindow(window));
          EXPECT_FALSE(DestroyWindow(window));
          EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_DESTROY}));
+         EXPECT_EQ(GetDC(window), nullptr);
      }},
     {"VisibleStyleShowsTheWindowAtCreation",
      [](Contract& test) {
@@ -143,6 +151,19 @@ const ContractCase kCases[] = {
          EXPECT_EQ(Create(WS_POPUP, 10, 10, "Refusing"), nullptr);
          EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
          EXPECT_TRUE(UnregisterClassA("Refusing", kInstance));
+     }},
+    {"ChildWindowsMenusAndUnknownClassesAreNotMade",
+     [](Contract& test) {
+         const HWND parent = test.Window(kWindowStyle, 648, 507);
+         EXPECT_EQ(CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, parent, NULL,
+                                   kInstance, NULL),
+                   nullptr);
+         EXPECT_EQ(CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, NULL,
+                                   reinterpret_cast<HMENU>(parent), kInstance, NULL),
+                   nullptr);
+         EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                                   kInstance, NULL),
+                   nullptr);
      }},
     {"SetFocusReturnsTheWindowThatHadTheFocus",
      [](Contract& test) {
@@ -178,6 +199,7 @@ const ContractCase kCases[] = {
          const HWND window = test.Window(kWindowStyle, 648, 507);
          const HDC dc = GetDC(window);
          ASSERT_NE(dc, nullptr);
+         EXPECT_EQ(GetDC(window), dc);
          EXPECT_EQ(ReleaseDC(window, dc), 1);
          EXPECT_EQ(GetDC(window), dc);
          EXPECT_EQ(ReleaseDC(window, reinterpret_cast<HDC>(window)), 0);
@@ -194,6 +216,7 @@ const ContractCase kCases[] = {
          const Change changes[] = {
              {"ViewerRequest", [](PIXELFORMATDESCRIPTOR&) {}, 1},
              {"TrueColour", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 24; }, 1},
+             {"Depth24", [](PIXELFORMATDESCRIPTOR& request) { request.cDepthBits = 24; }, 1},
              {"SingleBuffered",
               [](PIXELFORMATDESCRIPTOR& request) { request.dwFlags &= ~PFD_DOUBLEBUFFER; }, 1},
              {"MoreColour", [](PIXELFORMATDESCRIPTOR& request) { request.cColorBits = 48; }, 0},
@@ -221,9 +244,12 @@ const ContractCase kCases[] = {
          EXPECT_FALSE(SetPixelFormat(dc, format, &request));
          const HGLRC context = wglCreateContext(dc);
          ASSERT_NE(context, nullptr);
+         EXPECT_FALSE(wglUseFontBitmapsA(dc, 32, 96, 1)) << "no context current";
          EXPECT_TRUE(wglMakeCurrent(dc, context));
          EXPECT_TRUE(SwapBuffers(dc));
          EXPECT_TRUE(wglMakeCurrent(NULL, NULL));
+         EXPECT_FALSE(wglUseFontBitmapsA(dc, 32, 96, 1)) << "its context released";
+         EXPECT_FALSE(SwapBuffers(NULL));
          EXPECT_TRUE(wglDeleteContext(context));
          EXPECT_FALSE(wglDeleteContext(context));
      }},
@@ -241,6 +267,7 @@ const ContractCase kCases[] = {
          ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
          ASSERT_EQ(message.message, static_cast<UINT>(WM_CLOSE));
          EXPECT_EQ(message.hwnd, window);
+         EXPECT_FALSE(TranslateMessage(&message)) << "not a key message";
          received.clear();
          DispatchMessageA(&message);
          EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));

@@ -30,10 +30,14 @@
 #   begin_viewer_cases LABEL ZEMT IMAGE_STATS OUTPUT_DIR [CASE...]  the
 #                    arguments of a script that runs such a table, then
 #                    begin_cases
-#   run_case NAME SCREEN  runs case_NAME, if chosen, in a fresh folder $work
-#                    (with Data/) on a fresh Xvfb of SCREEN (WxH; - for none);
+#   run_case NAME SCREEN [COMMAND...]  runs case_NAME (or COMMAND, for a row
+#                    of a table), if chosen, in a fresh folder $work (with
+#                    Data/) on a fresh Xvfb of SCREEN (WxH; - for none);
 #                    prints PASS or FAIL with $reason; a failed case's files
 #                    are kept in OUTPUT_DIR/LABEL-failed/NAME
+#   begin_parallel WIDTH  the run_case calls up to end_parallel run WIDTH at
+#                    a time, each in a subshell with its own server; their
+#                    lines print in the order of the calls
 #   end_cases        the summary line; exits non-zero if a case failed
 #   fail REASON...   sets $reason and returns 1
 #   expect_exit WHAT [STATUS] [SECONDS]  the viewer ends within SECONDS
@@ -66,7 +70,7 @@ viewer_sessions=()
 
 end_on_exit() {
   session_dir=$2
-  trap 'end_viewer_session; rm -rf "$session_dir"' EXIT
+  trap 'end_rows; end_viewer_session; rm -rf "$session_dir"' EXIT
   # shellcheck disable=SC2064 # the name is fixed now
   trap "echo '$1: interrupted' >&2; exit 143" TERM INT HUP
 }
@@ -242,10 +246,31 @@ begin_viewer_cases() {
 }
 
 run_case() {
-  local name=$1 screen=$2 status kept
+  local name=$1
   if [ ${#chosen_cases[@]} -gt 0 ] && [[ " ${chosen_cases[*]} " != *" $name "* ]]; then
     return 0
   fi
+  if [ "$parallel_width" -eq 0 ]; then
+    run_case_here "$@"
+    return
+  fi
+  while [ ${#row_pids[@]} -ge "$parallel_width" ]; do
+    finish_first_row
+  done
+  # Traps are not inherited: a row ended from outside ends its own session.
+  (
+    trap 'end_viewer_session; exit 143' TERM INT HUP
+    run_case_here "$@"
+    [ "$failed_cases" -eq 0 ]
+  ) >"$case_scratch/row-$name.out" 2>&1 &
+  row_pids+=("$!")
+  row_outputs+=("$case_scratch/row-$name.out")
+}
+
+run_case_here() {
+  local name=$1 screen=$2 status kept
+  shift 2
+  [ $# -gt 0 ] || set -- "case_$name"
   reason=
   unset DISPLAY
   work=$(mktemp -d "$case_scratch/$name.XXXXXX")
@@ -254,7 +279,7 @@ run_case() {
     fail "Xvfb did not start"
     status=1
   else
-    "case_$name"
+    "$@"
     status=$?
   fi
   end_viewer_session
@@ -269,6 +294,40 @@ run_case() {
     cp -r "$work" "$kept"
   fi
   rm -rf "$work"
+}
+
+parallel_width=0
+row_pids=()
+row_outputs=()
+
+begin_parallel() {
+  parallel_width=$1
+}
+
+finish_first_row() {
+  wait "${row_pids[0]}" || failed_cases=$((failed_cases + 1))
+  cat "${row_outputs[0]}"
+  row_pids=("${row_pids[@]:1}")
+  row_outputs=("${row_outputs[@]:1}")
+}
+
+end_parallel() {
+  while [ ${#row_pids[@]} -gt 0 ]; do
+    finish_first_row
+  done
+  parallel_width=0
+}
+
+# On exit: the rows still running, each ending its own session.
+end_rows() {
+  local pid
+  for pid in "${row_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${row_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  row_pids=()
 }
 
 end_cases() {

@@ -158,8 +158,9 @@ wait_viewer_exit 5 && [ "$viewer_status" -eq 0 ] || die "launcher_own_map: exit 
 
 # The menu entry, launched from the folder with the user's map: its Path
 # starts the viewer on the sample. gio hands the viewer over and ends; the
-# viewer stays in gio's session.
-(cd "$own_dir" && exec setsid gio launch "$desktop_entry") >"$own_dir/gio.out" 2>"$own_dir/gio.err" &
+# viewer stays in gio's session. With no session bus, gio would start one
+# through dbus-launch, which outlives it; a desktop's menu has its bus.
+(cd "$own_dir" && DBUS_SESSION_BUS_ADDRESS=disabled: exec setsid gio launch "$desktop_entry") >"$own_dir/gio.out" 2>"$own_dir/gio.err" &
 gio_pid=$!
 track_pid "$gio_pid"
 # What the menu entry started stays in gio's session.

@@ -10,6 +10,14 @@
 #                  the map read before stays
 #   no_fonts       fontconfig with no font at all: the terrain without the
 #                  readout, and a line on stderr that says why
+#   font_config_zero, font_config_urandom, font_config_fifo  FONTCONFIG_FILE
+#                  names /dev/zero, /dev/urandom or a FIFO, which fontconfig
+#                  would read for good: the default configuration instead,
+#                  the terrain with the readout, one line on stderr naming
+#                  the variable
+#   forced_driver  SDL_VIDEODRIVER=wayland with only DISPLAY set: status 1,
+#                  the line that says there is no display naming
+#                  SDL_VIDEODRIVER
 #   dead_display   DISPLAY names a server that is not there: the viewer ends
 #                  at once with status 1, its first line on stderr saying
 #                  there is no display and naming the one it looked at
@@ -29,6 +37,7 @@ begin_viewer_cases "bad inputs" "$@"
 
 lit_terrain() { [ "$(count_of terrain "$1")" -ge 50000 ]; }
 thinner_terrain() { [ "$(count_of terrain "$1")" -lt $((before * 3 / 4)) ]; }
+lit_with_readout() { lit_terrain "$1" && [ "$(count_of white "$1")" -ge 30 ]; }
 lit_without_readout() { lit_terrain "$1" && [ "$(count_of white "$1")" -eq 0 ]; }
 
 # Boxes with this caption seen so far (each shown box is a new window).
@@ -109,6 +118,34 @@ EOF
   reason="terrain without readout, stderr: $(grep -i -m1 font "$work/viewer.err"); status 0"
 }
 
+# FONTCONFIG_FILE naming KIND: zero, urandom (the devices) or fifo.
+hostile_font_config() {
+  local id counts file=/dev/$1 lines
+  if [ "$1" = fifo ]; then
+    file=$work/fonts.conf
+    mkfifo "$file"
+  fi
+  flat_map 200
+  start_windowed FONTCONFIG_FILE="$file" || return 1
+  id=$(wait_named "$viewer_title_pattern") || fail "no window: the glyph build hangs on $file" || return 1
+  counts=$(wait_picture "$id" readout lit_with_readout) || fail "not the terrain with the readout: $counts" || return 1
+  press_in "$id" Escape || fail "the window never got the focus" || return 1
+  expect_exit "after Escape" || return 1
+  lines=$(grep -c "FONTCONFIG_FILE=\"$file\"" "$work/viewer.err")
+  [ "$lines" -eq 1 ] || fail "$lines lines on stderr name FONTCONFIG_FILE: \"$(head -c 300 "$work/viewer.err")\"" || return 1
+  reason="$file passed over: the readout drawn; stderr: $(grep -m1 FONTCONFIG_FILE "$work/viewer.err"); status 0"
+}
+
+case_forced_driver() {
+  local line
+  start_viewer "$work" -u WAYLAND_DISPLAY SDL_VIDEODRIVER=wayland
+  expect_exit "with SDL_VIDEODRIVER=wayland" 1 5 || return 1
+  line=$(grep -m1 "no display" "$work/viewer.err")
+  [[ "$line" == *'SDL_VIDEODRIVER="wayland"'* ]] ||
+    fail "the no-display line does not name SDL_VIDEODRIVER: \"$(head -c 300 "$work/viewer.err")\"" || return 1
+  reason="status 1: $line"
+}
+
 case_dead_display() {
   # Well above the numbers that -displayfd hands the other tests' servers.
   local display=400 started=$SECONDS first
@@ -149,6 +186,10 @@ run_case directory_map 1024x768
 run_case huge_map 1024x768
 run_case replaced_map 640x480
 run_case no_fonts 1024x768
+for kind in zero urandom fifo; do
+  run_case "font_config_$kind" 1024x768 hostile_font_config "$kind"
+done
+run_case forced_driver 1024x768
 run_case dead_display -
 run_case unmapped_keys 1024x768
 

@@ -3,11 +3,25 @@
 # would run it, each case on its own private Xvfb. The full-screen cases get
 # a real 640 x 480 mode on a 1024 x 768 screen, so that full screen really
 # switches the mode, and check with xrandr that the desktop's comes back.
-#   hup_in_full_screen    SIGHUP (a closed terminal) is a close request:
-#                         status 0, the mode restored
-#   quit_in_full_screen   SIGQUIT likewise
-#   usr1_in_full_screen   a fatal signal that asks for no close: the viewer
-#                         dies of it, with the mode restored first
+#   signal_NAME           one row for each signal whose default action
+#                         ends a process and that a handler can catch (the
+#                         set derived here, real-time signals included), in
+#                         full screen: SIGINT, SIGTERM, SIGHUP (a closed
+#                         terminal) and SIGQUIT are a close request, status
+#                         0; any other ends the viewer by it; either way the
+#                         desktop's mode comes back and its record on the
+#                         root window goes
+#   logout_term_hup       SIGTERM and SIGHUP at once, as a logout sends
+#                         them, in full screen: one close request, status 0,
+#                         the mode back, no record left
+#   logout_hup_term       the same the other way round
+#   ignored_at_launch     started with SIGHUP, SIGUSR1 and SIGRTMIN+2
+#                         ignored (as nohup does): they leave it running in
+#                         full screen; SIGTERM then quits it, status 0
+#   record_of_another_height  a record left by a viewer killed outright
+#                         (SIGKILL) for 640 x 480, the screen since switched
+#                         to 640 x 400: that is the desktop's mode a later
+#                         full-screen viewer brings back, not the recorded
 #   signals_at_a_box      full screen, map missing, at the "Error" box:
 #                         SIGTERM is a pending close request, SIGINT then
 #                         ends the viewer within 2 s; mode restored, no box
@@ -34,7 +48,7 @@
 #   term_in_a_rebuild_to_window  the same leaving full screen, the mode
 #                         already back and nothing to close: the viewer
 #                         ends by it, the desktop's mode kept
-# The rebuild cases hold the gap between the two windows open with the
+# The signal rows run in parallel, each on its own server. The rebuild cases hold the gap between the two windows open with the
 # viewer probe (PROBE, tests/robustness/viewer_probe.cpp).
 # A dead DISPLAY is a case of the bad-input runs; no display at all and
 # "Program Will Now Close." are cases of the end-to-end run.
@@ -112,19 +126,105 @@ pending_then_ended() {
   expect_desktop_mode "after SIG$1, SIG$2" || return 1
 }
 
-close_signal_in_full_screen() {
+expect_no_record() {
+  [ -z "$(xprop -root _ZEMT_DESKTOP_MODE 2>/dev/null | grep CARDINAL)" ] ||
+    fail "$1: the desktop's mode is still recorded on the root window" || return 1
+}
+
+# The sanitizers' own handlers for the fault signals stand aside, so that
+# the viewer's handle them as in a plain build.
+readonly fault_handlers_off="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
+
+start_full_screen_on_a_map() {
   add_small_mode || return 1
   flat_map 200
-  start_full_screen "$work" || return 1
+  start_full_screen "$work" "$fault_handlers_off" || return 1
   wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
+}
+
+# The signals whose default action ends a process and that a handler can
+# catch: each sent to a child of its own, which ends by it, stops, or lives
+# on and exits.
+ending_signals() {
+  perl -MPOSIX -e '
+    my %child;
+    for my $number (1 .. SIGRTMAX) {
+      my $pid = fork // die "fork: $!";
+      if ($pid == 0) {
+        sigaction($number, POSIX::SigAction->new(sub {})) or POSIX::_exit(3);
+        sigaction($number, POSIX::SigAction->new("DEFAULT"));
+        kill $number, $$;
+        POSIX::_exit(0);
+      }
+      $child{$pid} = $number;
+    }
+    my @ending;
+    for my $pid (keys %child) {
+      waitpid $pid, WUNTRACED;
+      my $status = ${^CHILD_ERROR_NATIVE};
+      if (WIFSTOPPED($status)) { kill "KILL", $pid; waitpid $pid, 0; next }
+      push @ending, $child{$pid} if WIFSIGNALED($status) && WTERMSIG($status) == $child{$pid};
+    }
+    print join(" ", sort { $a <=> $b } @ending), "\n";'
+}
+
+# SIGNAL (a name) in full screen ends the viewer with STATUS.
+signal_in_full_screen() {
+  start_full_screen_on_a_map || return 1
   signal_and_expect "$1" "$exit_seconds" "$2" || return 1
   expect_desktop_mode "after SIG$1" || return 1
+  expect_no_record "after SIG$1" || return 1
   reason="SIG$1 in full screen: status $viewer_status, the screen back at $(screen_mode)"
 }
 
-case_hup_in_full_screen() { close_signal_in_full_screen HUP 0; }
-case_quit_in_full_screen() { close_signal_in_full_screen QUIT 0; }
-case_usr1_in_full_screen() { close_signal_in_full_screen USR1 $((128 + 10)); }
+# Signals sent at once, as a logout does: one close request.
+logout() {
+  local signal
+  start_full_screen_on_a_map || return 1
+  for signal in "$@"; do
+    kill "-$signal" "$viewer_pid"
+  done
+  expect_exit "after SIG$1 and SIG$2 at once" || return 1
+  expect_desktop_mode "after SIG$1 and SIG$2" || return 1
+  expect_no_record "after SIG$1 and SIG$2" || return 1
+  reason="SIG$1 and SIG$2 at once: status 0, the screen back at $(screen_mode)"
+}
+
+case_logout_term_hup() { logout TERM HUP; }
+case_logout_hup_term() { logout HUP TERM; }
+
+case_ignored_at_launch() {
+  local signal
+  viewer_wrapper=(bash -c 'trap "" HUP USR1 RTMIN+2 && exec "$@"' - "${signals_as_usual[@]}")
+  start_full_screen_on_a_map || return 1
+  viewer_wrapper=("${signals_as_usual[@]}")
+  for signal in HUP USR1 RTMIN+2; do
+    kill "-$signal" "$viewer_pid"
+  done
+  sleep 0.5
+  running "$viewer_pid" || fail "a signal ignored at launch ended the viewer" || return 1
+  [ "$(screen_mode)" = 640x480 ] || fail "the screen left full screen: $(screen_mode)" || return 1
+  signal_and_expect TERM "$exit_seconds" 0 || return 1
+  expect_desktop_mode "after SIGTERM" || return 1
+  reason="SIGHUP, SIGUSR1, SIGRTMIN+2 ignored at launch left it in full screen; SIGTERM status 0"
+}
+
+case_record_of_another_height() {
+  start_full_screen_on_a_map || return 1
+  kill -KILL "$viewer_pid"
+  wait_viewer_exit "$exit_seconds" || fail "still running after SIGKILL" || return 1
+  [ -n "$(xprop -root _ZEMT_DESKTOP_MODE 2>/dev/null | grep CARDINAL)" ] ||
+    fail "no record left by the viewer killed outright" || return 1
+  xrandr --newmode 640x400_test 25.175 640 656 752 800 400 412 414 449 2>/dev/null &&
+    xrandr --addmode screen 640x400_test 2>/dev/null &&
+    xrandr --output screen --mode 640x400_test 2>/dev/null || fail "xrandr could not switch to 640x400" || return 1
+  wait_mode 640x400 "after xrandr" || return 1
+  start_full_screen "$work" || return 1
+  wait_named "$viewer_title_pattern" >/dev/null || fail "no full-screen window" || return 1
+  signal_and_expect TERM "$exit_seconds" 0 || return 1
+  [ "$(screen_mode)" = 640x400 ] || fail "the screen is at $(screen_mode), not back at 640x400" || return 1
+  reason="a record for 640x480 on a 640x400 desktop was passed over: the screen back at 640x400"
+}
 
 case_signals_at_a_box() {
   add_small_mode || return 1
@@ -219,8 +319,7 @@ two_viewers() {
     [ "$order" = first ] || expect_desktop_mode "after the second viewer quit" || return 1
   done
   expect_desktop_mode "after both quit" || return 1
-  [ -z "$(xprop -root _ZEMT_DESKTOP_MODE 2>/dev/null | grep CARDINAL)" ] ||
-    fail "the desktop's mode is still recorded on the root window" || return 1
+  expect_no_record "after both quit" || return 1
   reason="both quit with status 0 ($1 first); the screen back at $(screen_mode)"
 }
 
@@ -283,9 +382,20 @@ case_term_in_a_rebuild_to_window() {
   reason="SIGTERM between the windows of F1 to a window: ended by it (143), the screen at $(screen_mode)"
 }
 
-run_case hup_in_full_screen "$desktop"
-run_case quit_in_full_screen "$desktop"
-run_case usr1_in_full_screen "$desktop"
+begin_parallel 6
+for number in $(ending_signals); do
+  name=$(kill -l "$number")
+  case $name in
+    INT | TERM | HUP | QUIT) status=0 ;;
+    *) status=$((128 + number)) ;;
+  esac
+  run_case "signal_$name" "$desktop" signal_in_full_screen "$name" "$status"
+done
+run_case logout_term_hup "$desktop"
+run_case logout_hup_term "$desktop"
+run_case ignored_at_launch "$desktop"
+run_case record_of_another_height "$desktop"
+end_parallel
 run_case signals_at_a_box "$desktop"
 run_case signals_in_a_read "$desktop"
 run_case fifo_map "$desktop"

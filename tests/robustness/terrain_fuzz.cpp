@@ -33,6 +33,7 @@
 #include "shell/window_events.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "tests/capture_view.h"
 
 namespace {

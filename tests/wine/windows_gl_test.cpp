@@ -17,6 +17,7 @@
 #include "shell/gl_window.h"
 #include "terrain/height_map.h"
 #include "terrain/terrain_renderer.h"
+#include "terrain/viewer_state.h"
 #include "tests/capture_view.h"
 #include "tests/wine/windows_test_support.h"
 #include "timing/frame_timer.h"

@@ -1,5 +1,6 @@
-// The Win32 calls of the core, one list for whoever gives them their Win32
-// names (core_exports.cpp, the test twin). The includer defines
+// The Win32 functions of the layer on Linux, one list: win32.h declares
+// them from it, the core (under core::) and the test twin define them, each
+// under the name Win32 gives it. The includer defines
 // ZEMT_WIN32_CALL(result, name, failure, parameters, arguments), failure
 // being Win32's result for a failed call, and ZEMT_WIN32_SURE_CALL(result,
 // name, parameters, arguments) for calls that cannot fail. DefWindowProcA,
