@@ -397,8 +397,8 @@ bool ReadWithGdal(const std::string& path, const GdalAccess& access, ImportTarge
     const int strips = (endStored - firstStored + strip - 1) / strip;
     for (int k = 0; k < strips; ++k) {
         progress.Update("reading", double(k) / strips);
-        const int y = southUp ? std::max(firstStored, endStored - (k + 1) * strip)
-                              : firstStored + k * strip;
+        const int y =
+            southUp ? std::max(firstStored, endStored - (k + 1) * strip) : firstStored + k * strip;
         const int rows = southUp ? endStored - k * strip - y : std::min(strip, endStored - y);
         if (GDALRasterIO(source, GF_Read, x0, y, columns, rows, samples.data(), columns, rows,
                          GDT_Float32, 0, 0) != CE_None ||
