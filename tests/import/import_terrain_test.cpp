@@ -644,6 +644,9 @@ long WaitingToolMemory() {
 // Headerless raw is read in bounded pieces: a sparse 256 MiB file goes
 // through with 64 MiB to spare; an allocation refused is one line, status 1.
 TEST(ImportTerrain, RawReadsInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes no virtual memory limit";
+#endif
     const long base = WaitingToolMemory();
     ASSERT_GT(base, 0);
     Scratch scratch;

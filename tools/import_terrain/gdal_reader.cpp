@@ -85,11 +85,20 @@ void SetUp(const GdalAccess& access) {
     if (access.network)
         return;
     for (const char* name : kNetworkDrivers) {
-        if (GDALDriverH driver = GDALGetDriverByName(name))
+        if (GDALDriverH driver = GDALGetDriverByName(name)) {
             GDALDeregisterDriver(driver);
+            GDALDestroyDriver(driver);
+        }
     }
-    for (const char* prefix : kNetworkPrefixes)
+    // The handlers replaced are no longer the manager's to delete.
+    char** known = VSIGetFileSystemsPrefixes();
+    for (const char* prefix : kNetworkPrefixes) {
+        const bool installed = CSLFindString(known, prefix) >= 0;
+        VSIFilesystemHandler* old = installed ? VSIFileManager::GetHandler(prefix) : nullptr;
         VSIFileManager::InstallHandler(prefix, new RefusedFileSystem);
+        delete old;
+    }
+    CSLDestroy(known);
 }
 
 int RasterFormatCount() {
