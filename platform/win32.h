@@ -259,6 +259,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
+#define SC_CLOSE 0xF060
 #define SC_SCREENSAVE 0xF140
 #define SC_MONITORPOWER 0xF170
 #define PM_NOREMOVE 0x0000
@@ -316,6 +317,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 // Virtual keys the viewer names (letters and digits are their ASCII codes).
 #define VK_BACK 0x08
 #define VK_TAB 0x09
+#define VK_CLEAR 0x0C
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
@@ -345,6 +347,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F4 0x73
 #define VK_F10 0x79
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90

@@ -9,18 +9,11 @@
 
 GLuint fontListBase;
 
-namespace {
-
-constexpr int kFirstGlyph = 32;
-constexpr int kGlyphCount = 96;
-
-}  // namespace
-
 void BuildTextFont() {
     fontListBase = glGenLists(kGlyphCount);
-    HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                             OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             FF_DONTCARE | DEFAULT_PITCH, "Eurostile");
+    HFONT font = CreateFontA(kTextFontHeight, 0, 0, 0, kTextFontWeight, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                             FF_DONTCARE | DEFAULT_PITCH, kTextFontFace);
     HGDIOBJ previousFont = SelectObject(deviceContext, font);
     wglUseFontBitmapsA(deviceContext, kFirstGlyph, kGlyphCount, fontListBase);
     SelectObject(deviceContext, previousFont);

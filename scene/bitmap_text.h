@@ -2,6 +2,16 @@
 // list per glyph of character codes 32..127.
 #pragma once
 
+#include "platform/win32.h"
+
+// The readout's font as CreateFontA is asked for it and the codes of its
+// glyphs, here for the web build's glyph bake too.
+constexpr int kTextFontHeight = -14;
+constexpr int kTextFontWeight = FW_BOLD;
+constexpr const char* kTextFontFace = "Eurostile";
+constexpr int kFirstGlyph = 32;
+constexpr int kGlyphCount = 96;
+
 // Renders the glyphs of the viewer's font into new display lists, the first
 // at fontListBase. Needs deviceContext and a current rendering context.
 void BuildTextFont();

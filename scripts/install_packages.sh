@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a purpose needs: "run" (build and run
-# the viewer, under a virtual display when there is none) or "test" (every
-# test, the sanitizer build and the Windows build under Wine). As root it
+# the viewer, under a virtual display when there is none), "web" (build the
+# web page: emscripten, with Debian's acorn for its optimiser) or "test"
+# (every test, the sanitizer build, the Windows build under Wine and the
+# page in a real browser). As root it
 # installs what is missing; otherwise it prints the apt-get line and fails.
 set -euo pipefail
 
-purpose=${1:?usage: install_packages.sh run|test}
+purpose=${1:?usage: install_packages.sh run|web|test}
 
 packages=(
   cmake g++ make pkg-config
@@ -15,13 +17,21 @@ packages=(
   libx11-dev libxrandr-dev zenity libdecor-0-plugin-1-cairo
   libgdal-dev libstb-dev
 )
+if [ "$purpose" = web ] || [ "$purpose" = test ]; then
+  packages+=(emscripten node-acorn)
+fi
 if [ "$purpose" = test ]; then
+  # npm comes with Debian's nodejs as a package of its own; a node that
+  # brings its own npm needs none.
+  command -v npm >/dev/null || packages+=(npm)
   packages+=(
+    chromium
     googletest libgtest-dev libbenchmark-dev
     x11-apps openbox dbus-x11
     g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation
     clang clang-format libclang-rt-14-dev valgrind
     x11-xserver-utils weston
+    fluxbox i3-wm xfwm4 xfconf mutter xwayland dbus-daemon
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
     gdal-bin python3-gdal
   )

@@ -3,23 +3,51 @@
 #                    DISPLAY and XVFB_PID; end_session ends it and every
 #                    process registered with track_pid, by pid. Xvfb also
 #                    ends when this shell dies.
+# A process is known by its pid and its start (process_start): once it has
+# ended, the system gives its pid to a later process, which same_process
+# tells apart, so that nothing ends or counts a process it never started.
+# process_start PID  the process's start, in clock ticks since boot
+# note_start PID     remembers the start of the process PID names now
+# same_process PID   true while PID names the process noted (any, if none)
 # find_window REGEX [SECONDS]  prints the id of the first top-level window
 #                    whose name matches (the X tree as xwininfo shows it).
 # hold_key WINDOW KEY [SECONDS] presses KEY, holds it, releases it: a press
 #                    and release between two frames would not be seen.
 
 session_pids=()
+declare -gA pid_starts=()
 
-track_pid() { session_pids+=("$1"); }
+# The 22nd field of /proc/PID/stat, counted after the name, which may hold
+# spaces and parentheses.
+process_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r -a stat <<<"${stat##*) }"
+  echo "${stat[19]}"
+}
+
+# A process that has already gone is noted as such: no later one is it.
+note_start() { pid_starts[$1]=$(process_start "$1" || echo gone); }
+
+same_process() {
+  local start
+  start=$(process_start "$1") || return 1
+  [ "${pid_starts[$1]:-$start}" = "$start" ]
+}
+
+track_pid() {
+  session_pids+=("$1")
+  note_start "$1"
+}
 
 end_session() {
   local pid
   for pid in "${session_pids[@]}" ${XVFB_PID:+"$XVFB_PID"}; do
-    kill "$pid" 2>/dev/null || true
+    same_process "$pid" && kill "$pid" 2>/dev/null
   done
   for pid in "${session_pids[@]}" ${XVFB_PID:+"$XVFB_PID"}; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do same_process "$pid" || break; sleep 0.1; done
+    same_process "$pid" && kill -9 "$pid" 2>/dev/null
   done
   session_pids=()
   XVFB_PID=
@@ -35,6 +63,7 @@ start_xvfb() {
   # polls with), and drops a client that connects meanwhile.
   setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
+  note_start "$XVFB_PID"
   read -r -t 10 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$number"

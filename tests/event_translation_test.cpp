@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace sdl;
@@ -73,10 +74,26 @@ const KeyCase kKeyCases[] = {
     {"ScrollLock", Key(SDLK_SCROLLLOCK), 0x91},
     {"Pause", Key(SDLK_PAUSE), 0x13},
     {"PrintScreen", Key(SDLK_PRINTSCREEN), 0x2C},
-    {"Keypad0", Key(SDLK_KP_0), 0x60},
-    {"Keypad1", Key(SDLK_KP_1), 0x61},
-    {"Keypad9", Key(SDLK_KP_9), 0x69},
-    {"KeypadPeriod", Key(SDLK_KP_PERIOD), 0x6E},
+    {"Keypad0", Keysym(SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NUM), 0x60},
+    {"Keypad1", Keysym(SDLK_KP_1, SDL_SCANCODE_KP_1, KMOD_NUM), 0x61},
+    {"Keypad9", Keysym(SDLK_KP_9, SDL_SCANCODE_KP_9, KMOD_NUM), 0x69},
+    {"KeypadPeriod", Keysym(SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_NUM), 0x6E},
+    // Num Lock off, or Shift held with it on: the navigation keys.
+    {"Keypad8NumLockOff", Key(SDLK_KP_8), 0x26},
+    {"Keypad2NumLockOff", Key(SDLK_KP_2), 0x28},
+    {"Keypad4NumLockOff", Key(SDLK_KP_4), 0x25},
+    {"Keypad6NumLockOff", Key(SDLK_KP_6), 0x27},
+    {"Keypad7NumLockOff", Key(SDLK_KP_7), 0x24},
+    {"Keypad1NumLockOff", Key(SDLK_KP_1), 0x23},
+    {"Keypad9NumLockOff", Key(SDLK_KP_9), 0x21},
+    {"Keypad3NumLockOff", Key(SDLK_KP_3), 0x22},
+    {"Keypad0NumLockOff", Key(SDLK_KP_0), 0x2D},
+    {"KeypadPeriodNumLockOff", Key(SDLK_KP_PERIOD), 0x2E},
+    {"Keypad5NumLockOff", Key(SDLK_KP_5), 0x0C},
+    {"Keypad8ShiftedNumLockOn", Keysym(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT), 0x26},
+    {"Keypad8ShiftedNumLockOff", Keysym(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_LSHIFT), 0x26},
+    {"KeypadEnterNumLockOn", Keysym(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM), 0x0D},
+    {"KeypadPlusNumLockOff", Key(SDLK_KP_PLUS), 0x6B},
     {"KeypadDivide", Key(SDLK_KP_DIVIDE), 0x6F},
     {"KeypadMultiply", Key(SDLK_KP_MULTIPLY), 0x6A},
     {"KeypadMinus", Key(SDLK_KP_MINUS), 0x6D},
@@ -194,6 +211,207 @@ TEST(KeyMessage, KeyWithoutCodeGivesNoMessage) {
     EXPECT_EQ(message.message, 0x1234u);
     EXPECT_EQ(message.wParam, 5u);
     EXPECT_EQ(message.lParam, 6);
+}
+
+// ---- SDL's own key events at focus changes ------------------------------
+
+constexpr Uint32 kWindow = 7;
+constexpr Uint32 kOtherWindow = 8;
+
+SDL_Event Key(Uint32 type, SDL_Scancode scancode, Uint32 time, Uint32 window = kWindow,
+              Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.key = KeyEvent(type, SDL_SCANCODE_TO_KEYCODE(scancode), KMOD_NONE, repeat);
+    event.key.keysym.scancode = scancode;
+    event.key.windowID = window;
+    event.key.timestamp = time;
+    return event;
+}
+
+SDL_Event Focus(SDL_WindowEventID id, Uint32 time, Uint32 window = kWindow) {
+    SDL_Event event{};
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.event = static_cast<Uint8>(id);
+    event.window.windowID = window;
+    event.window.timestamp = time;
+    return event;
+}
+
+SDL_Event SystemEvent() {
+    SDL_Event event{};
+    event.type = SDL_SYSWMEVENT;
+    return event;
+}
+
+// What the program is given, in order, as the events go into SDL's queue
+// and leave it, and the keys marked down in SDL again.
+struct Sorted {
+    std::vector<std::string> given;
+    std::vector<SDL_Scancode> markedDown;
+};
+
+std::string Describe(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        return std::string(event.type == SDL_KEYDOWN ? "down " : "up ") +
+               SDL_GetScancodeName(event.key.keysym.scancode) + (event.key.repeat ? " again" : "");
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? "gained" : "lost";
+    }
+    return "other";
+}
+
+// One step: an event SDL queues, the end of SDL's pump, or the window
+// system's key (X11) before SDL's event for it.
+struct FocusStep {
+    enum Kind { kEvent, kPumpEnd, kSystemPress, kSystemRelease } kind;
+    SDL_Event event;
+    unsigned keyCode;
+};
+
+FocusStep Queued(const SDL_Event& event) { return {FocusStep::kEvent, event, 0}; }
+const FocusStep kPumpEnd = {FocusStep::kPumpEnd, {}, 0};
+FocusStep SystemPress(unsigned code) { return {FocusStep::kSystemPress, SystemEvent(), code}; }
+FocusStep SystemRelease(unsigned code) { return {FocusStep::kSystemRelease, SystemEvent(), code}; }
+
+// The events go into the queue in steps; the queue is read at each pump's
+// end, as the driver does.
+Sorted Sort(FocusKeys& keys, const std::vector<FocusStep>& steps) {
+    Sorted sorted;
+    std::vector<SDL_Event> queue;
+    auto read = [&] {
+        for (const SDL_Event& event : queue) {
+            if (!(event.type == SDL_KEYUP && DropRelease(keys, event.key))) {
+                sorted.given.push_back(Describe(event));
+            }
+        }
+        queue.clear();
+    };
+    for (const FocusStep& step : steps) {
+        switch (step.kind) {
+        case FocusStep::kPumpEnd:
+            keys.gainedWindow = 0;
+            read();
+            continue;
+        case FocusStep::kSystemPress:
+        case FocusStep::kSystemRelease:
+            NoteSystemKey(keys, step.kind == FocusStep::kSystemPress, step.keyCode);
+            break;
+        case FocusStep::kEvent: break;
+        }
+        FocusKeyOutcome outcome;
+        SortFocusKey(keys, step.event, outcome);
+        sorted.markedDown.insert(sorted.markedDown.end(), outcome.markDown,
+                                 outcome.markDown + outcome.markCount);
+        if (outcome.queue && step.event.type != SDL_SYSWMEVENT) {
+            queue.push_back(step.event);
+        }
+    }
+    read();
+    return sorted;
+}
+
+using Names = std::vector<std::string>;
+
+// SDL releases the held keys just before reporting the loss (as seen with
+// SDL 2.26 on X11 and Wayland): the program keeps them down, and SDL is to
+// take them for down so that their real release comes through.
+TEST(FocusKeys, HeldKeysStayDownWhenTheFocusGoes) {
+    FocusKeys keys{};
+    const Sorted sorted = Sort(keys, {Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_UP, 100)), kPumpEnd,
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_UP, 500)),
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT, 500)),
+                                      Queued(Focus(SDL_WINDOWEVENT_FOCUS_LOST, 500)), kPumpEnd,
+                                      Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 900)), kPumpEnd,
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_UP, 1200)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"down Up", "lost", "gained", "up Up"}));
+    EXPECT_EQ(sorted.markedDown, (std::vector<SDL_Scancode>{SDL_SCANCODE_UP, SDL_SCANCODE_LSHIFT}));
+}
+
+// A window destroyed with keys down (F1's rebuild) loses the focus the same
+// way; its releases name it.
+TEST(FocusKeys, DestroyedWindowsReleasesAreDroppedToo) {
+    FocusKeys keys{};
+    const Sorted sorted =
+        Sort(keys, {Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_F1, 100)),
+                    Queued(Key(SDL_KEYUP, SDL_SCANCODE_F1, 300, kOtherWindow)),
+                    Queued(Focus(SDL_WINDOWEVENT_FOCUS_LOST, 300, kOtherWindow))});
+    EXPECT_EQ(sorted.given, (Names{"down F1", "lost"}));
+    EXPECT_EQ(sorted.markedDown, (std::vector<SDL_Scancode>{SDL_SCANCODE_F1}));
+}
+
+// The user's releases reach the program in their place among the events,
+// whatever follows them.
+TEST(FocusKeys, RealReleasesKeepTheirOrder) {
+    FocusKeys keys{};
+    const Sorted sorted = Sort(keys, {Queued(Key(SDL_KEYUP, SDL_SCANCODE_UP, 100)),
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_Q, 100)),
+                                      Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_DOWN, 101)),
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_DOWN, 150)),
+                                      SystemPress(38), Queued(Key(SDL_KEYUP, SDL_SCANCODE_A, 160)),
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_B, 160, kOtherWindow)),
+                                      Queued(Focus(SDL_WINDOWEVENT_FOCUS_LOST, 160)), kPumpEnd,
+                                      Queued(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, 170)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"up Up", "up Q", "down Down", "up Down", "up A", "up B", "lost",
+                                   "up Escape"}));
+    EXPECT_TRUE(sorted.markedDown.empty());
+}
+
+// After reporting a gain SDL presses the modifiers found down and releases
+// keys let go meanwhile; Win32 sends neither. A real key after the pump, or
+// after the window system's event for it, is the user's.
+TEST(FocusKeys, KeysOfTheGainAreDropped) {
+    FocusKeys keys{};
+    const Sorted sorted =
+        Sort(keys, {Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 100)),
+                    Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, 100)),
+                    Queued(Key(SDL_KEYUP, SDL_SCANCODE_UP, 101)), kPumpEnd,
+                    Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_Q, 102)),
+                    Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 200)), SystemPress(24),
+                    Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_Q, 200)),
+                    Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 300)),
+                    Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_A, 300 + kGainMilliseconds + 1)),
+                    Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 400)),
+                    Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_B, 400, kOtherWindow)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"gained", "down Q", "gained", "down Q", "gained", "down A",
+                                   "gained", "down B"}));
+}
+
+// X11 repeats a held key to the window that has the focus: a key already
+// down at the gain (Escape that answered the start box) gives no press
+// until it is released, unless the program holds it down itself.
+TEST(FocusKeys, KeyDownBeforeTheGainGivesNoPressUntilReleased) {
+    constexpr unsigned kEscapeCode = 9;
+    constexpr unsigned kF1Code = 67;
+    FocusKeys keys{};
+    keys.downAtGain[kEscapeCode] = true;
+    keys.downAtGain[kF1Code] = true;
+    keys.programDown[SDL_SCANCODE_F1] = true;
+    const Sorted sorted = Sort(
+        keys,
+        {Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 100)), kPumpEnd, SystemPress(kEscapeCode),
+         Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 130)), kPumpEnd, SystemPress(kEscapeCode),
+         Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 170, kWindow, 1)), SystemPress(kF1Code),
+         Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_F1, 175, kWindow, 1)), SystemRelease(kEscapeCode),
+         Queued(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, 200)), SystemPress(kEscapeCode),
+         Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 300)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"gained", "down F1 again", "up Escape", "down Escape"}));
+}
+
+// The window system moves the focus away and back while Escape is still
+// down from before: SDL's release at the loss leaves it a key from before.
+TEST(FocusKeys, KeyFromBeforeStaysSoAcrossAFocusLoss) {
+    constexpr unsigned kEscapeCode = 9;
+    FocusKeys keys{};
+    keys.downAtGain[kEscapeCode] = true;
+    const Sorted sorted = Sort(
+        keys, {Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 100)), kPumpEnd, SystemPress(kEscapeCode),
+               Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 130)),
+               Queued(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, 131)),
+               Queued(Focus(SDL_WINDOWEVENT_FOCUS_LOST, 131)),
+               Queued(Focus(SDL_WINDOWEVENT_FOCUS_GAINED, 131)), kPumpEnd, SystemPress(kEscapeCode),
+               Queued(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 170, kWindow, 1)), kPumpEnd});
+    EXPECT_EQ(sorted.given, (Names{"gained", "lost", "gained"}));
 }
 
 // ---- Window events ------------------------------------------------------

@@ -7,8 +7,10 @@
 // events that belong to no window (a key event that names no window goes
 // to the focus window, a close request to the first window). FALSE at once
 // when nothing is left. DispatchMessageA calls the procedure of the message's
-// window. DefWindowProcA destroys the window on WM_CLOSE and answers 0 to
-// everything else.
+// window. DefWindowProcA turns Alt+F4 (WM_SYSKEYDOWN of VK_F4 with the Alt
+// context bit) into WM_SYSCOMMAND SC_CLOSE and that into WM_CLOSE, each sent
+// to the window before it returns, destroys the window on WM_CLOSE and
+// answers 0 to everything else.
 // Limits: the window and range filters of PeekMessageA are not applied (the
 // program asks for every message); MSG.pt is (0, 0) and MSG.time is the
 // driver's event time in milliseconds; TranslateMessage makes no WM_CHAR;
@@ -19,6 +21,9 @@
 
 namespace core {
 namespace {
+
+// A key message's lParam bit that says Alt was down.
+constexpr LPARAM kAltContextBit = LPARAM{1} << 29;
 
 WindowRecord* TargetOf(const driver::Event& event) {
     switch (event.target) {
@@ -91,9 +96,22 @@ void WINAPI PostQuitMessage(int exitCode) {
     state.quitCode = exitCode;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE) {
-        core::DestroyWindow(window);
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* record = WindowFromHandle(window);
+    switch (message) {
+    case WM_SYSKEYDOWN:
+        if (record && wParam == VK_F4 && (lParam & kAltContextBit)) {
+            SendToWindow(*record, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // The low four bits of the command are the system's own.
+        if (record && (wParam & 0xFFF0) == SC_CLOSE) {
+            SendToWindow(*record, WM_CLOSE, 0, 0);
+        }
+        break;
+    case WM_CLOSE: core::DestroyWindow(window); break;
+    default: break;
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 // exactly that mode. Leaving it goes back, on X11, to the mode the desktop
 // had before any viewer switched it (x11_desktop_mode). The signal handler
 // is told while the display is away from the desktop's mode; at exit the
-// core leaves the mode.
+// core leaves the mode. A full-screen window that SDL took out of its mode
+// when it lost the focus takes it again with the focus.
 // Limits: the primary display only; the refresh rate is the display's
 // choice; the mode list is SDL's (on Xvfb, only the screen's own size).
 // Depends on SDL2 and x11_desktop_mode.
@@ -64,6 +65,26 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
 
 const SDL_DisplayMode& sdl::ChosenMode() { return chosenMode; }
 
+// SDL gives up a full-screen window's mode and state when the window loses
+// the focus (to minimise it) and takes them again when it is restored; a
+// window manager that hides it without minimising (i3's workspaces) sends
+// no restore, so the focus coming back must do it.
+void sdl::RegainFullscreen(driver::Window& window, const SDL_WindowEvent& event) {
+    const bool fullscreen = (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: window.fullscreenLeft = fullscreen; break;
+    case SDL_WINDOWEVENT_RESTORED: window.fullscreenLeft = false; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (window.fullscreenLeft && fullscreen) {
+            SDL_SetWindowFullscreen(window.sdlWindow, 0);
+            SDL_SetWindowFullscreen(window.sdlWindow, SDL_WINDOW_FULLSCREEN);
+        }
+        window.fullscreenLeft = false;
+        break;
+    default: break;
+    }
+}
+
 namespace driver {
 
 bool ChooseMode(int width, int height, int bits) {
@@ -85,6 +106,7 @@ void LeaveMode() {
 }
 
 void SetFullscreen(Window* window, bool fullscreen) {
+    window->fullscreenLeft = false;
     if (fullscreen) {
         SDL_SetWindowDisplayMode(window->sdlWindow, &chosenMode);
     }

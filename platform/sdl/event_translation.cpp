@@ -33,6 +33,25 @@ UINT PunctuationKey(SDL_Keycode character) {
     }
 }
 
+// The keypad's digit and point keys as the navigation keys they are with
+// Num Lock off; 0 for the other keys.
+UINT KeypadNavigationKey(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_KP_0: return VK_INSERT;
+    case SDL_SCANCODE_KP_1: return VK_END;
+    case SDL_SCANCODE_KP_2: return VK_DOWN;
+    case SDL_SCANCODE_KP_3: return VK_NEXT;
+    case SDL_SCANCODE_KP_4: return VK_LEFT;
+    case SDL_SCANCODE_KP_5: return VK_CLEAR;
+    case SDL_SCANCODE_KP_6: return VK_RIGHT;
+    case SDL_SCANCODE_KP_7: return VK_HOME;
+    case SDL_SCANCODE_KP_8: return VK_UP;
+    case SDL_SCANCODE_KP_9: return VK_PRIOR;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DELETE;
+    default: return 0;
+    }
+}
+
 // Keys that SDL names by scancode: function, editing, cursor, keypad and
 // modifier keys.
 UINT NonCharacterKey(SDL_Scancode scancode) {
@@ -133,7 +152,10 @@ UINT PositionKey(SDL_Scancode scancode) {
 
 UINT VirtualKeyFromKeysym(const SDL_Keysym& keysym) {
     if (keysym.sym & SDLK_SCANCODE_MASK) {
-        return NonCharacterKey(static_cast<SDL_Scancode>(keysym.sym & ~SDLK_SCANCODE_MASK));
+        const auto scancode = static_cast<SDL_Scancode>(keysym.sym & ~SDLK_SCANCODE_MASK);
+        const bool keypadDigits = (keysym.mod & KMOD_NUM) && !(keysym.mod & KMOD_SHIFT);
+        const UINT navigation = keypadDigits ? 0 : KeypadNavigationKey(scancode);
+        return navigation != 0 ? navigation : NonCharacterKey(scancode);
     }
     const UINT key = CharacterKey(keysym.sym);
     return key != 0 ? key : PositionKey(keysym.scancode);
@@ -169,6 +191,97 @@ bool TranslateKeyEvent(const SDL_KeyboardEvent& event, TranslatedMessage& messag
     message.wParam = key;
     message.lParam = lParam;
     return true;
+}
+
+void SortFocusKey(FocusKeys& keys, const SDL_Event& event, FocusKeyOutcome& outcome) {
+    outcome.queue = true;
+    outcome.markCount = 0;
+    const bool keyEvent = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    const bool ofTheGain = keyEvent && keys.gainedWindow != 0 &&
+                           event.key.windowID == keys.gainedWindow && !event.key.repeat &&
+                           event.key.timestamp - keys.gainedAt <= kGainMilliseconds;
+    if (!ofTheGain) {
+        keys.gainedWindow = 0;
+    }
+    if (event.type != SDL_KEYUP &&
+        !(event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+        keys.runCount = 0;
+    }
+    switch (event.type) {
+    case SDL_KEYUP: {
+        if (ofTheGain) {
+            outcome.queue = false;
+            return;
+        }
+        const SDL_KeyboardEvent& release = event.key;
+        const SDL_Scancode scancode = release.keysym.scancode;
+        if (keys.runWindow != release.windowID) {
+            keys.runCount = 0;
+        }
+        keys.runWindow = release.windowID;
+        if (keys.runCount < kMaxReleaseRun) {
+            keys.run[keys.runCount++] = {release, keys.programDown[scancode],
+                                         keys.fromBefore[scancode]};
+        }
+        keys.fromBefore[scancode] = false;
+        keys.programDown[scancode] = false;
+        return;
+    }
+    case SDL_KEYDOWN: {
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (keys.pressFromBefore && !keys.programDown[scancode]) {
+            keys.fromBefore[scancode] = true;
+        }
+        keys.pressFromBefore = false;
+        if (ofTheGain || keys.fromBefore[scancode]) {
+            outcome.queue = false;
+            return;
+        }
+        keys.programDown[scancode] = true;
+        return;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (keys.runWindow == event.window.windowID) {
+                for (int i = 0; i < keys.runCount && keys.droppedCount < kMaxReleaseRun; ++i) {
+                    const QueuedRelease& queued = keys.run[i];
+                    const SDL_Scancode scancode = queued.release.keysym.scancode;
+                    keys.dropped[keys.droppedCount++] = queued.release;
+                    keys.programDown[scancode] = queued.programDown;
+                    keys.fromBefore[scancode] = queued.fromBefore;
+                    outcome.markDown[outcome.markCount++] = scancode;
+                }
+            }
+            keys.runCount = 0;
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            keys.gainedWindow = event.window.windowID;
+            keys.gainedAt = event.window.timestamp;
+        }
+        return;
+    default: return;
+    }
+}
+
+void NoteSystemKey(FocusKeys& keys, bool pressed, unsigned keyCode) {
+    if (keyCode >= kSystemKeyCodes) {
+        return;
+    }
+    keys.pressFromBefore = pressed && keys.downAtGain[keyCode];
+    if (!pressed) {
+        keys.downAtGain[keyCode] = false;
+    }
+}
+
+bool DropRelease(FocusKeys& keys, const SDL_KeyboardEvent& release) {
+    for (int i = 0; i < keys.droppedCount; ++i) {
+        const SDL_KeyboardEvent& dropped = keys.dropped[i];
+        if (dropped.windowID == release.windowID && dropped.timestamp == release.timestamp &&
+            dropped.keysym.scancode == release.keysym.scancode) {
+            keys.dropped[i] = keys.dropped[--keys.droppedCount];
+            return true;
+        }
+    }
+    return false;
 }
 
 int TranslateWindowEvent(const SDL_WindowEvent& event, WindowTrack& track,

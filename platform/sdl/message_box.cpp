@@ -46,6 +46,7 @@ int driver::ShowMessageBox(Window* owner, const char* text, const char* caption,
                                     yesNo ? yesNoButtons : &okButton,
                                     nullptr};
     const bool videoReady = StartVideo();
+    sdl::HideReleasedWindow();
     int pressed = -1;
     if (!videoReady || SDL_ShowMessageBox(&box, &pressed) != 0) {
         if (videoReady && !messageBoxFailedBefore) {

@@ -21,6 +21,8 @@ struct driver::Window {
     // The first context made for the window, to read back what SDL granted;
     // the next CreateContext hands it out.
     SDL_GLContext spareContext;
+    // Full screen left when the window lost the focus, not yet taken again.
+    bool fullscreenLeft;
 };
 
 namespace sdl {
@@ -28,6 +30,10 @@ namespace sdl {
 // Video: whether SDL's video subsystem is up on a real display, as
 // driver::StartVideo brings it up on first use.
 bool VideoReady();
+
+// Events: sorts out SDL's own key events at focus changes as SDL queues
+// them; once, as video comes up.
+void SortFocusKeys();
 
 // Termination signals turn into a close request that PeekMessageA delivers.
 bool TakeCloseRequest();
@@ -40,9 +46,14 @@ void SetWindowsOpen(bool open);
 // Windows.
 driver::Window* WindowFromSdlId(Uint32 id);
 bool AnyWindowOpen();
+// Hides the SDL window of a window just destroyed, kept for the next one.
+void HideReleasedWindow();
 
 // Display mode: the one ChooseMode chose last, for full-screen windows.
 const SDL_DisplayMode& ChosenMode();
+// Puts a full-screen window back into its mode and state when it regains
+// the focus after SDL took them away at the loss, if nothing else did.
+void RegainFullscreen(driver::Window& window, const SDL_WindowEvent& event);
 
 // GL: the attributes SDL needs before it creates a window.
 void ApplyGlAttributes();

@@ -135,12 +135,12 @@ bool driver::StartVideo() {
     // program's WM_CLOSE, not a quit of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // On Wayland, SDL 2.26's client-side decorations (libdecor) use a freed
-    // window when windows are destroyed and made again around a full-screen
-    // one, as F1 does. Without them SDL uses the compositor's own
-    // decorations where it offers them (xdg-decoration), and none where it
-    // does not.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // SDL 2.26 on Wayland emulates the pointer warp it does itself around
+    // full screen, while the cursor is hidden, by locking the pointer; where
+    // the compositor cannot (mutter has no relative pointer), showing the
+    // cursor again unlocks a lock that was never made and crashes. The
+    // layer warps no pointer.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const int shortage = DescriptorShortage();
         if (shortage != 0) {
@@ -158,6 +158,7 @@ bool driver::StartVideo() {
         return false;
     }
     videoState = VideoState::kReady;
+    SortFocusKeys();
     WatchSignals();
     ApplyCursorVisibility();
     return true;

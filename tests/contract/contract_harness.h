@@ -9,6 +9,8 @@ namespace harness {
 
 // A close request for window, as a click on its frame makes it.
 void QueueClose(HWND window);
+// A press of F4 in window, with Alt held or not, as the keyboard makes it.
+void QueueF4Press(HWND window, bool altHeld);
 // Lets the window system deliver what it sends on its own (exposure, focus),
 // taking those messages off the queue.
 void Settle();

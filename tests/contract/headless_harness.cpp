@@ -7,6 +7,14 @@ namespace harness {
 
 void QueueClose(HWND) { headless::ScriptMessage(WM_CLOSE); }
 
+void QueueF4Press(HWND, bool altHeld) {
+    if (altHeld) {
+        headless::ScriptMessage(WM_SYSKEYDOWN, VK_F4, 1 | (LPARAM{1} << 29));
+    } else {
+        headless::ScriptMessage(WM_KEYDOWN, VK_F4, 1);
+    }
+}
+
 void Settle() {}
 
 void AnswerWithEscape(const char*) {}

@@ -26,6 +26,18 @@ void QueueClose(HWND window) {
     SDL_PushEvent(&event);
 }
 
+// Straight into the queue, as SDL's own keyboard events are.
+void QueueF4Press(HWND window, bool altHeld) {
+    SDL_Event event{};
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.windowID = core::WindowFromHandle(window)->driverWindow->sdlId;
+    event.key.keysym.scancode = SDL_SCANCODE_F4;
+    event.key.keysym.sym = SDLK_F4;
+    event.key.keysym.mod = altHeld ? KMOD_LALT : KMOD_NONE;
+    SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
+}
+
 void Settle() {
     MSG message;
     for (int i = 0; i < 1000 && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE); ++i) {

@@ -306,6 +306,28 @@ const ContractCase kCases[] = {
              EXPECT_TRUE(harness::AnswerFinished()) << "the box was not found";
          }
      }},
+    {"AltF4ClosesTheWindowThroughTheDefaultProcedure",
+     [](Contract& test) {
+         const HWND window = test.Window(kWindowStyle | WS_VISIBLE, 648, 507);
+         harness::Settle();
+         received.clear();
+         MSG message;
+         harness::QueueF4Press(window, false);
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+         EXPECT_EQ(message.message, static_cast<UINT>(WM_KEYDOWN));
+         DispatchMessageA(&message);
+         EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_KEYDOWN})) << "F4 alone closes nothing";
+         harness::Settle();
+         harness::QueueF4Press(window, true);
+         ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
+         ASSERT_EQ(message.message, static_cast<UINT>(WM_SYSKEYDOWN));
+         EXPECT_EQ(message.wParam, static_cast<WPARAM>(VK_F4));
+         DispatchMessageA(&message);
+         ASSERT_EQ(MessagesReceived(),
+                   (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+         EXPECT_EQ(received[1].wParam, static_cast<WPARAM>(SC_CLOSE));
+         EXPECT_EQ(GetDC(window), nullptr);
+     }},
 };
 
 TEST_P(Contract, HoldsOnThisDriver) { GetParam().run(*this); }

@@ -4,6 +4,11 @@
 //   image_stats FILE [X Y W H]   prints "size=WxH terrain=N white=N black=N
 //                                other=N" for the whole image or the region
 //   image_stats FILE at X Y      prints the pixel's "R G B"
+//   image_stats FILE box         prints "X Y W H", the bounds of the rows
+//                                and columns with 32 or more pixels of pure
+//                                black (the viewer's clear colour; a frame
+//                                drawn around it is near black at most), or
+//                                nothing when there are none
 //
 // The terrain is shaded grey (the three channels equal) and the readout is
 // white; the background is black.
@@ -103,15 +108,48 @@ void PrintCounts(const Image& image, int left, int top, int width, int height) {
                 terrain, white, black, other);
 }
 
+// Rows and columns with fewer pure-black pixels than this are left out, so
+// that a pointer drawn on the desktop does not count.
+constexpr int kBoundsAtLeast = 32;
+
+void PrintBlackBounds(const Image& image) {
+    std::vector<int> rows(image.height), columns(image.width);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                ++rows[y];
+                ++columns[x];
+            }
+        }
+    }
+    const auto enough = [](int count) { return count >= kBoundsAtLeast; };
+    const auto top = std::find_if(rows.begin(), rows.end(), enough);
+    const auto left = std::find_if(columns.begin(), columns.end(), enough);
+    if (top == rows.end() || left == columns.end()) {
+        return;
+    }
+    const auto bottom = std::find_if(rows.rbegin(), rows.rend(), enough);
+    const auto right = std::find_if(columns.rbegin(), columns.rend(), enough);
+    const int x = static_cast<int>(left - columns.begin());
+    const int y = static_cast<int>(top - rows.begin());
+    std::printf("%d %d %d %d\n", x, y, static_cast<int>(columns.rend() - right) - x,
+                static_cast<int>(rows.rend() - bottom) - y);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Image image;
     if (argc < 2 || !ReadPpm(argv[1], image)) {
         if (argc < 2) {
-            std::fprintf(stderr, "usage: image_stats FILE [X Y W H | at X Y]\n");
+            std::fprintf(stderr, "usage: image_stats FILE [X Y W H | at X Y | box]\n");
         }
         return 2;
+    }
+    if (argc == 3 && std::strcmp(argv[2], "box") == 0) {
+        PrintBlackBounds(image);
+        return 0;
     }
     if (argc == 5 && std::strcmp(argv[2], "at") == 0) {
         const int x = std::atoi(argv[3]);
@@ -133,6 +171,6 @@ int main(int argc, char** argv) {
         PrintCounts(image, 0, 0, image.width, image.height);
         return 0;
     }
-    std::fprintf(stderr, "usage: image_stats FILE [X Y W H | at X Y]\n");
+    std::fprintf(stderr, "usage: image_stats FILE [X Y W H | at X Y | box]\n");
     return 2;
 }

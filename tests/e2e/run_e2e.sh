@@ -2,8 +2,10 @@
 # End-to-end run of the built viewer on private Xvfb servers, driven as a
 # user would: the start question, the window, its pictures, the keys, closing
 # it, a missing height file, no display at all, minimising under a window
-# manager, and on Wayland (weston nested in the Xvfb) the start question
-# both ways, Q, Up and F1 there and back twice. Each case runs in a fresh
+# manager, on Wayland (weston nested in the Xvfb) the start question both
+# ways, Q, Up and F1 there and back twice, and the table of desktops
+# (openbox, fluxbox, i3, xfwm4; weston and mutter natively on Wayland;
+# mutter's Xwayland), side by side. Each case runs in a fresh
 # working directory with its own Data/Terrain.raw and its own X server, and
 # prints one PASS or FAIL line.
 #
@@ -358,9 +360,11 @@ wayland_key() {
   xdotool keydown "$1" 2>/dev/null && sleep "${2:-0.15}" && xdotool keyup "$1" 2>/dev/null
 }
 
-# The start question is a zenity of the viewer's session.
+# The start question is a zenity of the viewer's session. On a loaded
+# machine it may take keys only a while after it is up: the key is pressed
+# again while it stays.
 answer_question() {
-  local deadline=$((SECONDS + appear_seconds))
+  local deadline=$((SECONDS + appear_seconds)) try
   until pgrep -s "$viewer_pid" zenity >/dev/null; do
     running "$viewer_pid" || fail "the viewer ended before its question" || return 1
     [ $SECONDS -lt $deadline ] || fail "no start question (zenity)" || return 1
@@ -368,12 +372,16 @@ answer_question() {
   done
   # zenity takes the keyboard focus once its window is up.
   sleep 1
-  wayland_key "$1" || fail "cannot press $1 on weston's window" || return 1
-  deadline=$((SECONDS + appear_seconds))
-  while pgrep -s "$viewer_pid" zenity >/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "$1 did not answer the start question" || return 1
-    sleep 0.05
+  for try in 1 2 3; do
+    wayland_key "$1" || fail "cannot press $1 on the compositor's window" || return 1
+    deadline=$((SECONDS + appear_seconds / 3))
+    while pgrep -s "$viewer_pid" zenity >/dev/null; do
+      [ $SECONDS -lt $deadline ] || continue 2
+      sleep 0.05
+    done
+    return 0
   done
+  fail "$1 did not answer the start question"
 }
 
 # The corner pixel: black when the viewer covers the output, weston's panel
@@ -439,6 +447,412 @@ case_wayland_full_screen() {
   reason="Yes: full screen (black $(count_of black "$counts")); Escape status 0"
 }
 
+# ---- desktops ----------------------------------------------------------------
+# The viewer on each desktop of the table, as its users meet it: the start
+# question, No: a window (with the desktop's frame and title bar where it
+# draws them), Q and Up act, F1 to full screen and back, Escape: status 0;
+# on i3 the workspace round trip in full screen; a second run closed with
+# the desktop's close button where it has one, after moving the window by
+# its title bar on Wayland. An X11 desktop runs on a 1024 x 768 Xvfb that
+# also offers 640 x 480, so full screen switches the mode and the desktop's
+# comes back; a Wayland one is nested in such an Xvfb, its output 1024 x 768,
+# the viewer with DISPLAY unset (xwayland: on the compositor's Xwayland).
+# Each desktop runs in a session of its own with its own HOME, XDG folders
+# and runtime folder, and all of that session ends with the case. The
+# desktops run side by side.
+#
+# The close button is pressed where the desktop has one and the pointer
+# reaches it: weston's X11 window takes no pointer moved by XTEST reliably.
+#
+# name   how the viewer reaches it  its window  a second run closed by
+readonly desktop_table=(
+  "openbox  x11       framed  button"
+  "fluxbox  x11       framed  button"
+  "i3       x11       tiled   -"
+  "xfwm4    x11       framed  button"
+  "weston   wayland   framed  -"
+  "mutter   wayland   framed  button"
+  "xwayland xwayland  framed  button"
+)
+readonly desktop_mode=1024x768
+desktop=
+desktop_kind=
+desktop_window=
+desktop_display=
+desktop_xauthority=
+
+screen_mode() {
+  xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+}
+
+# The desktop's programs, in a session of their own (ended as a whole with
+# the case), with their settings in the case's folder. Started as a plain
+# command, the session's leader is the pid started.
+start_in_session() {
+  local home=$work/home
+  mkdir -p "$home/config" "$home/cache" "$home/data" "$runtime"
+  chmod 0700 "$runtime"
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$runtime" NO_AT_BRIDGE=1 \
+    setsid setpriv --pdeathsig TERM "$@" >>"$work/desktop.log" 2>&1 &
+  track_pid $!
+  viewer_sessions+=("$!")
+}
+
+wait_for() {
+  local what=$1 deadline=$((SECONDS + appear_seconds))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$what did not start" || return 1
+    sleep 0.1
+  done
+}
+
+window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+compositor_up() { [ -S "$runtime/$socket" ] && weston_window=$(find_window "$1" 1); }
+xwayland_up() {
+  desktop_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/desktop.log" | head -n 1)
+  desktop_xauthority=$(find "$runtime" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+  [ -n "$desktop_display" ] && [ -n "$desktop_xauthority" ] &&
+    DISPLAY=$desktop_display XAUTHORITY=$desktop_xauthority xprop -root >/dev/null 2>&1
+}
+
+start_mutter() {
+  MUTTER_DEBUG_DUMMY_MODE_SPECS=1024x768 start_in_session dbus-run-session -- \
+    mutter --nested --wayland --wayland-display="$socket" "$@"
+  wait_for mutter compositor_up '^mutter$'
+}
+
+start_desktop() {
+  runtime=$work/runtime
+  case $desktop in
+  openbox) start_in_session openbox --sm-disable && wait_for openbox window_manager_up ;;
+  fluxbox)
+    mkdir -p "$work/home/.fluxbox"
+    # No wallpaper: fluxbox would say in a box that it cannot set one.
+    printf 'session.screen0.rootCommand:\nbackground: none\n' >"$work/home/.fluxbox/overlay"
+    printf 'session.styleOverlay: %s\n' "$work/home/.fluxbox/overlay" >"$work/home/.fluxbox/init"
+    start_in_session fluxbox && wait_for fluxbox window_manager_up ;;
+  i3)
+    printf 'font pango:monospace 8\n' >"$work/i3.config"
+    start_in_session i3 -c "$work/i3.config" && wait_for i3 window_manager_up ;;
+  xfwm4)
+    # Its settings come from xfconfd over the session bus.
+    start_in_session dbus-run-session -- xfwm4 --compositor=off --sm-client-disable &&
+      wait_for xfwm4 window_manager_up ;;
+  weston)
+    start_in_session weston --backend=x11-backend.so --socket="$socket" --width=1024 \
+      --height=768 --idle-time=0 --use-pixman && wait_for weston compositor_up '^Weston Compositor' ;;
+  mutter) start_mutter --no-x11 ;;
+  xwayland) start_mutter && wait_for Xwayland xwayland_up ;;
+  esac
+}
+
+# The viewer's windows and boxes are X windows of DISPLAY (X11) or of the
+# compositor's Xwayland.
+on_viewer_display() {
+  if [ "$desktop_kind" = xwayland ]; then
+    DISPLAY=$desktop_display XAUTHORITY=$desktop_xauthority "$@"
+  else
+    "$@"
+  fi
+}
+
+start_on_desktop() {
+  case $desktop_kind in
+  x11) start_viewer "$work" ;;
+  wayland) start_on_wayland ;;
+  xwayland)
+    start_viewer "$work" -u WAYLAND_DISPLAY DISPLAY="$desktop_display" \
+      XAUTHORITY="$desktop_xauthority" XDG_RUNTIME_DIR="$runtime" ;;
+  esac
+}
+
+answer_start() {
+  if [ "$desktop_kind" = wayland ]; then
+    answer_question "$1"
+  else
+    on_viewer_display answer_box "$start_question_pattern" "$1" || fail "no start question took $1"
+  fi
+}
+
+# A key for the viewer: on X11 in its window once it has the focus, else
+# on the compositor's window.
+desktop_key() {
+  if [ "$desktop_kind" = x11 ]; then
+    press_in "$desktop_window" "$1" "${2:-0.15}" || fail "window $desktop_window never got the keyboard focus"
+  else
+    wayland_key "$@" || fail "cannot press $1 on the compositor's window"
+  fi
+}
+
+# The picture the viewer shows: its X window, or the compositor's output.
+desktop_grab() {
+  if [ "$desktop_kind" = x11 ]; then
+    grab "$desktop_window" "$1"
+  else
+    grab "$weston_window" "$1"
+  fi
+}
+
+wait_desktop_picture() {
+  local name=$1 test=$2 deadline=$((SECONDS + appear_seconds)) counts
+  shift 2
+  while :; do
+    counts=$(desktop_grab "$name") && "$test" "$counts" "$name" "$@" && { echo "$counts"; return 0; }
+    running "$viewer_pid" || { echo "the viewer ended"; return 1; }
+    [ $SECONDS -lt $deadline ] || { echo "$counts"; return 1; }
+    sleep 0.2
+  done
+}
+
+# Pictures compared: by the terrain of the viewer's X window, or by the
+# black of the compositor's output (whose desktop may be grey).
+some_terrain() { [ "$(count_of terrain "$1")" -ge 20000 ]; }
+less_drawn() {
+  if [ "$desktop_kind" = x11 ]; then
+    [ "$(count_of terrain "$1")" -lt $(($(count_of terrain "$3") * 3 / 4)) ]
+  else
+    more_black "$1" "$2" "$(count_of black "$3")"
+  fi
+}
+more_drawn() {
+  if [ "$desktop_kind" = x11 ]; then
+    [ "$(count_of terrain "$1")" -gt $(($(count_of terrain "$3") * 11 / 10)) ]
+  else
+    less_black "$1" "$2" "$(count_of black "$3")"
+  fi
+}
+# On a compositor's output: the viewer's 640-pixel-wide client, or its
+# picture across the whole output.
+in_a_window() {
+  local x y w h
+  read -r x y w h <<<"$("$image_stats" "$work/$2.ppm" box)"
+  [ "${w:-0}" -eq 640 ] && [ "$h" -le 480 ] && [ "$h" -ge 200 ]
+}
+output_covered() { [[ "$("$image_stats" "$work/$2.ppm" box)" == "0 0 1024 "* ]]; }
+
+# On X11: the window in the desktop's frame, 640 x 480 unless the desktop
+# tiles it; the mode the desktop's.
+desktop_windowed() {
+  local frame
+  if [ "$desktop_kind" != x11 ]; then
+    wait_desktop_picture "$1" in_a_window >/dev/null || fail "$1: no window on the compositor's output"
+    return
+  fi
+  desktop_window=$(wait_named "$viewer_title_pattern") || fail "$1: no viewer window" || return 1
+  read_geometry "$desktop_window" || fail "$1: cannot read the window's geometry" || return 1
+  [ "$window_kind" = tiled ] || [ "${width}x${height}" = 640x480 ] ||
+    fail "$1: client area ${width}x${height}, expected 640x480" || return 1
+  ! fullscreen_state "$desktop_window" || fail "$1: the window is in the full-screen state" || return 1
+  # i3 draws its title bar over a tiled window without telling its size.
+  if [ "$window_kind" = tiled ]; then
+    [ "$top" -gt 0 ] || fail "$1: no title bar over the tiled window (at $left, $top)" || return 1
+  else
+    frame=$(frame_extents "$desktop_window")
+    [ -n "$frame" ] && [ "$frame" != "0, 0, 0, 0" ] || fail "$1: no frame drawn around the window (\"$frame\")" || return 1
+  fi
+  [ "$(screen_mode)" = "$desktop_mode" ] || fail "$1: the screen is $(screen_mode), expected $desktop_mode" || return 1
+}
+
+# Full screen: on X11 the 640 x 480 mode, the window covering it in the
+# full-screen state; on Wayland the output covered.
+desktop_full_screen() {
+  local deadline=$((SECONDS + appear_seconds))
+  if [ "$desktop_kind" != x11 ]; then
+    wait_desktop_picture "$1" output_covered >/dev/null || fail "$1: the output is not covered"
+    return
+  fi
+  desktop_window=$(wait_named "$viewer_title_pattern") || fail "$1: no viewer window" || return 1
+  until [ "$(screen_mode)" = 640x480 ] && read_geometry "$desktop_window" &&
+    [ "${width}x${height}+${left}+${top}" = 640x480+0+0 ] && fullscreen_state "$desktop_window"; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "$1: screen $(screen_mode), window ${width}x${height}+${left}+${top}, state $(xprop -id "$desktop_window" _NET_WM_STATE 2>/dev/null)" || return 1
+    sleep 0.1
+  done
+}
+
+# F1 rebuilds the window; on X11 the new one has a new id.
+desktop_f1() {
+  local old=$desktop_window
+  desktop_key F1 || return 1
+  if [ "$desktop_kind" = x11 ]; then
+    desktop_window=$(wait_new_window "$old") || fail "F1 did not rebuild the window" || return 1
+  fi
+}
+
+# i3 hides the windows of another workspace: full screen and its mode must
+# come back with the workspace.
+i3_round_trip() {
+  i3-msg workspace 2 >/dev/null || fail "i3-msg could not switch to workspace 2" || return 1
+  wait_mode_is "$desktop_mode" "on workspace 2" || return 1
+  i3-msg workspace 1 >/dev/null || fail "i3-msg could not switch back to workspace 1" || return 1
+  desktop_full_screen "back on workspace 1"
+}
+
+wait_mode_is() {
+  local deadline=$((SECONDS + appear_seconds))
+  until [ "$(screen_mode)" = "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$2: the screen is $(screen_mode), expected $1" || return 1
+    sleep 0.1
+  done
+}
+
+# Where the close button is: on X11 the right end of the frame's title bar
+# (every desktop of the table puts it there); on Wayland that of the title
+# bar libdecor draws above the client (24 pixels high).
+close_button() {
+  local frame box
+  if [ "$desktop_kind" = x11 ]; then
+    frame=$(frame_extents "$desktop_window")
+    read_geometry "$desktop_window" || return 1
+    IFS=', ' read -r _ frame_right frame_top _ <<<"$frame"
+    echo "$((left + width + frame_right - 12)) $((top - frame_top / 2 - 1))"
+  else
+    box=$(client_box "$1") || return 1
+    read -r x y w _ <<<"$box"
+    echo "$((x + w - 16)) $((y - 12))"
+  fi
+}
+
+client_box() {
+  local box
+  desktop_grab "$1" >/dev/null || return 1
+  box=$("$image_stats" "$work/$1.ppm" box)
+  [ -n "$box" ] && echo "$box"
+}
+
+# The pointer moved on the case's Xvfb (where a compositor's window sits at
+# the corner), and a click there.
+pointer_to() { xdotool mousemove --sync "$1" "$2" && sleep 0.1; }
+click_at() { pointer_to "$1" "$2" && xdotool click 1; }
+
+# On Wayland the title bar (libdecor's: near-black with grey text, 24 pixels
+# over the client) moves the window when dragged.
+drag_title_bar() {
+  local box x y w moved deadline=$((SECONDS + appear_seconds))
+  box=$(client_box before-move) || fail "no window on the compositor's output" || return 1
+  read -r x y w _ <<<"$box"
+  [ "$(count_of terrain "$("$image_stats" "$work/before-move.ppm" "$x" $((y - 24)) "$w" 24)")" -ge 300 ] ||
+    fail "no title bar over the window at $box" || return 1
+  # The compositor's window fills the screen; one step at a time, each
+  # motion seen before the next.
+  pointer_to $((x + 100)) $((y - 12)) && xdotool mousedown 1 && sleep 0.3 &&
+    pointer_to $((x + 130)) $((y + 8)) && pointer_to $((x + 160)) $((y + 28)) && sleep 0.3 &&
+    xdotool mouseup 1 || fail "xdotool could not drag the title bar" || return 1
+  # Moved, and settled there.
+  until moved=$(client_box after-move) && [ "$moved" != "$box" ] && sleep 0.3 &&
+    [ "$(client_box settled)" = "$moved" ]; do
+    [ $SECONDS -lt $deadline ] || fail "dragging the title bar did not move the window from $box" || return 1
+    sleep 0.2
+  done
+  moved_by="$box to $moved"
+}
+
+desktop_case() {
+  local filled wire grown button moved_by='' desktop_round_trip=''
+  desktop=$1 desktop_kind=$2 window_kind=$3 closed_by=$4
+  cp "$sample_map" "$work/Data/Terrain.raw"
+  if [ "$desktop_kind" = x11 ]; then
+    add_small_mode || return 1
+  fi
+  start_desktop || return 1
+  start_on_desktop
+  answer_start Escape || return 1
+  desktop_windowed "after No" || return 1
+  filled=$(wait_desktop_picture filled some_terrain) || fail "nothing drawn after No: $filled" || return 1
+  desktop_key q || return 1
+  wire=$(wait_desktop_picture wire less_drawn "$filled") ||
+    fail "Q did not switch to wireframe: filled $filled, then $wire" || return 1
+  desktop_key q || return 1
+  wait_desktop_picture refilled more_drawn "$wire" >/dev/null ||
+    fail "a second Q did not fill again" || return 1
+  desktop_key Up 1.0 || return 1
+  grown=$(wait_desktop_picture grown more_drawn "$filled") ||
+    fail "holding Up did not grow the terrain: filled $filled, then $grown" || return 1
+  desktop_f1 || return 1
+  desktop_full_screen "after F1" || return 1
+  if [ "$desktop" = i3 ]; then
+    i3_round_trip || return 1
+    desktop_round_trip=" (through workspace 2 and back)"
+  fi
+  desktop_f1 || return 1
+  desktop_windowed "after F1 again" || return 1
+  wait_desktop_picture drawn some_terrain >/dev/null || fail "nothing drawn after F1 again" || return 1
+  desktop_key Escape || return 1
+  expect_exit "after Escape" || return 1
+  if [ "$desktop_kind" = x11 ]; then
+    [ "$(screen_mode)" = "$desktop_mode" ] || fail "after Escape the screen is $(screen_mode)" || return 1
+  fi
+  reason="No: a $window_kind window, Q, Up, F1 full screen$desktop_round_trip and back, Escape status 0"
+  [ "$closed_by" = button ] || return 0
+
+  # A second run, closed with the desktop's close button.
+  start_on_desktop
+  answer_start Escape || return 1
+  desktop_windowed "second run" || return 1
+  wait_desktop_picture second some_terrain >/dev/null || fail "nothing drawn in the second run" || return 1
+  if [ "$desktop_kind" = wayland ]; then
+    drag_title_bar || return 1
+  fi
+  button=$(close_button pressed) || fail "cannot find the close button" || return 1
+  # shellcheck disable=SC2086 # the button's x and y
+  click_at $button || fail "xdotool could not click at $button" || return 1
+  expect_exit "after the close button at $button" || return 1
+  reason="$reason; ${moved_by:+moved $moved_by; }close button status 0"
+}
+
+# The screen offers 640 x 480 besides its own size.
+add_small_mode() {
+  xrandr --newmode 640x480_e2e 25.175 640 656 752 800 480 490 492 525 2>/dev/null &&
+    xrandr --addmode screen 640x480_e2e 2>/dev/null || fail "xrandr could not add a 640x480 mode"
+}
+
+# A session bus of the desktop's starts the services it activates (xfwm4's
+# xfconfd) in sessions of their own: they are ended as children of the
+# sessions' processes, while these still run.
+end_activated_services() {
+  local session member child
+  for session in "${viewer_sessions[@]}"; do
+    for member in $(viewer_leftovers "$session"); do
+      for child in $(ps -o pid= --ppid "$member" 2>/dev/null); do
+        [ "$(ps -o sid= -p "$child" 2>/dev/null | tr -d ' ')" = "$session" ] || kill "$child" 2>/dev/null || true
+      done
+    done
+  done
+}
+
+# Each desktop's case runs in a subshell of its own, which ends its own
+# session on a signal; their lines come in the table's order. A runner is
+# tracked (and so ended with the script) only until it has been waited for.
+run_desktop_cases() {
+  local row name i pid kept
+  local -a runners=() names=()
+  for row in "${desktop_table[@]}"; do
+    read -r name _ <<<"$row"
+    # shellcheck disable=SC2086 # the row's words are the arguments
+    eval "case_desktop_$name() { desktop_case $row; local status=\$?; end_activated_services; return \$status; }"
+    (
+      session_pids=() viewer_sessions=() XVFB_PID='' failed_cases=0
+      trap 'end_viewer_session; exit 143' TERM
+      run_case "desktop_$name" 1024x768
+      exit "$failed_cases"
+    ) >"$case_scratch/desktop_$name.out" 2>&1 &
+    runners+=("$!")
+    names+=("$name")
+    track_pid "$!"
+  done
+  for i in "${!runners[@]}"; do
+    wait "${runners[$i]}" || failed_cases=$((failed_cases + 1))
+    kept=()
+    for pid in "${session_pids[@]}"; do
+      [ "$pid" = "${runners[$i]}" ] || kept+=("$pid")
+    done
+    session_pids=("${kept[@]}")
+    cat "$case_scratch/desktop_${names[$i]}.out"
+  done
+}
+
 "$make_terrain" "$sample_map" >/dev/null || { echo "FAIL: make_terrain could not write the sample map"; exit 1; }
 
 run_case no_display -
@@ -451,5 +865,6 @@ run_case missing_map 1024x768
 run_case window_manager 640x480
 run_case wayland_window 1024x768
 run_case wayland_full_screen 1024x768
+run_desktop_cases
 
 end_cases

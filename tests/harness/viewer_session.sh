@@ -7,10 +7,12 @@
 #                    own (SDL shows its message boxes from a child), with the
 #                    given env arguments (VAR=VALUE, -u VAR); sets viewer_pid;
 #                    its output goes to DIR/viewer.out and DIR/viewer.err
-#   running PID      true while PID exists and has not ended
+#   running PID      true while PID exists and has not ended (and, if its
+#                    start was noted, is still that process)
 #   wait_viewer_exit SECONDS  waits for the viewer's end, sets viewer_status
 #   viewer_leftovers [SESSION]  prints the pids still running in SESSION
-#                    (the viewer's if not given)
+#                    (the viewer's if not given), the session its leader's
+#                    pid and noted start
 #   end_viewer_session  ends the sessions of every viewer started (and any
 #                    added to viewer_sessions) and the X server, by pid
 #   viewable_windows REGEX  the ids of the viewable windows whose name matches
@@ -86,7 +88,7 @@ start_viewer() {
 
 running() {
   local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ] && same_process "$1"
 }
 
 wait_viewer_exit() {
@@ -100,9 +102,18 @@ wait_viewer_exit() {
 }
 
 # A zombie is not left running: it waits for a parent (init, once the
-# viewer is gone) to reap it.
+# viewer is gone) to reap it. A session's number is its leader's pid, which
+# the system gives out again only once no process of the session is left: a
+# later process with that pid means the session has gone, and every process
+# of the session started after its leader.
 viewer_leftovers() {
-  ps -o pid=,stat= -s "${1:-$viewer_pid}" 2>/dev/null | awk '$2 !~ /^Z/ { printf "%s ", $1 }'
+  local session=${1:-$viewer_pid} leader_start pid start
+  [ -e "/proc/$session" ] && ! same_process "$session" && return 0
+  leader_start=${pid_starts[$session]:-0}
+  [ "$leader_start" != gone ] || leader_start=0
+  for pid in $(ps -o pid=,stat= -s "$session" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }'); do
+    start=$(process_start "$pid") && [ "$start" -ge "$leader_start" ] && printf '%s ' "$pid"
+  done
 }
 
 # The sessions' processes first, as a child a viewer forked has no tracked
@@ -171,15 +182,21 @@ answer_box() {
   box=$(wait_named "^$1\$" "${3:-$appear_seconds}") || return 1
   for try in 1 2 3; do
     if ! xdotool key --window "$box" "$2" 2>/dev/null; then
-      [ "$try" -gt 1 ] && ! viewable "$box"
+      [ "$try" -gt 1 ] && ! box_stays "$box" "$1"
       return
     fi
     for _ in $(seq 40); do
-      viewable "$box" || return 0
+      box_stays "$box" "$1" || return 0
       sleep 0.05
     done
   done
   return 1
+}
+
+# The next box, shown by a new child connection, may get the same window id:
+# a box stays while the id is viewable with the caption still.
+box_stays() {
+  viewable "$1" && xprop -id "$1" WM_NAME 2>/dev/null | grep -Eq "= \"$2\"\$"
 }
 
 # SDL takes the X focus a moment after the window maps, and its own keyboard

@@ -171,6 +171,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$menu_pid" ] || die "menu_entry: gio launch started no viewer: $(cat "$own_dir/gio.err")"
+note_start "$menu_pid"
 wait "$gio_pid" || die "menu_entry: gio launch failed: $(cat "$own_dir/gio.err")"
 track_pid "$menu_pid"
 viewer_pid=$menu_pid
