@@ -33,7 +33,7 @@ if [ "$purpose" = test ]; then
     x11-xserver-utils weston
     fluxbox i3-wm xfwm4 xfconf mutter xwayland dbus-daemon
     dpkg-dev lintian desktop-file-utils appstream libglib2.0-bin file man-db procps
-    gdal-bin
+    gdal-bin python3-gdal
   )
 fi
 

@@ -179,8 +179,22 @@ TEST(MakeTerrain, LeavesAFileNamedLikeItsTemporaryAlone) {
     EXPECT_EQ(ReadBytes(dir.path() / "Terrain.raw").size(), kMapLength);
 }
 
+// Whether the process holds a file below folder open (a temporary, named
+// or not).
+bool HoldsFileBelow(pid_t pid, const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError).string().rfind(folder.string() + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 // A map made at the path while the generator works (its temporary already
-// there) is kept, and the generator says so.
+// open, unnamed where the file system allows) is kept, and the generator
+// says so.
 TEST(MakeTerrain, KeepsAMapThatAppearsWhileItWorks) {
     TempDir dir;
     const fs::path target = dir.path() / "Terrain.raw";
@@ -197,7 +211,7 @@ TEST(MakeTerrain, KeepsAMapThatAppearsWhileItWorks) {
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (dir.Entries().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!HoldsFileBelow(pid, dir.path()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::vector<unsigned char> mine = {1, 2, 3, 4, 5};

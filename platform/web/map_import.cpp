@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,31 +51,34 @@ bool CopyAsItIs(const std::string& input, const std::string& output, std::string
 
 bool Import(const std::string& input, const std::string& output, std::string& error) {
     struct stat status = {};
-    if (stat(input.c_str(), &status) != 0) {
+    std::FILE* opened =
+        stat(input.c_str(), &status) == 0 ? std::fopen(input.c_str(), "rb") : nullptr;
+    if (!opened) {
         error = "cannot read " + input;
         return false;
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
     const std::string name = input.substr(input.rfind('/') + 1);
-    const bool image = IsPngOrPgm(input);
+    const bool image = StartsAsPngOrPgm(file.get());
     if (!image && (strcasecmp(name.c_str(), "Terrain.raw") == 0 || status.st_size == kMapBytes)) {
         return CopyAsItIs(input, output, error);
     }
-    ElevationGrid grid;
+    ImportTarget target(false, kMapSize);
     if (image) {
-        if (!ReadWithStb(input, grid, error)) {
+        if (!ReadWithStb(file.get(), name, target, error)) {
             return false;
         }
     } else if (HasRaw16Name(input)) {
-        if (!ReadRaw16(input, 0, 0, false, grid, error)) {
+        if (!ReadRaw16(file.get(), name, status.st_size, 0, 0, false, target, error)) {
             return false;
         }
     } else {
         error = name + " is not a map: the page reads Terrain.raw, PNG, PGM and 16-bit raw";
         return false;
     }
-    std::vector<float> heights = Resample(grid, ChooseWindow(grid, false), kMapSize);
-    FillVoids(heights, kMapSize, kFillDistance);
-    const Quantised levels = Quantise(heights, false, 0, 0);
+    std::vector<float> heights = target.resampler().Finish();
+    FillVoids(heights, kMapSize, kFillDistance, true);
+    const Quantised levels = Quantise(heights, false, 0, 0, VoidRule{});
     if (!levels.valid) {
         error = name + " holds no valid height";
         return false;

@@ -1,7 +1,7 @@
 // import_terrain.exe on the real platform: the reader set of the build
 // without GDAL (PNG and PGM through stb_image, 16-bit raw) on fixtures made
-// from a real DEM, the refusal of GDAL formats, and the output rules with
-// the Windows form of the shared write.
+// from a real DEM, the refusal of GDAL formats, the output rules with the
+// Windows form of the shared write, and paths outside any code page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,23 +42,31 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the tool in the working directory with its output in files.
+std::wstring Wide(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], length);
+    return wide;
+}
+
+// Runs the tool in the working directory with its output in files; the
+// arguments are UTF-8 and reach the tool as Unicode.
 ToolRun Import(const std::string& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileA("run.out", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE err = CreateFileA("run.err", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + kTool + "\" " + arguments;
+    std::wstring commandLine = Wide("\"" + kTool + "\" " + arguments);
     ToolRun run;
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &run.exitCode);
@@ -93,7 +101,7 @@ TEST(ImportOnWindows, ReadsPngPgmAndRaw16AsTheReferenceMap) {
     const std::vector<float> reference = ReadFloats(kFixtures / "ref_olinda.f32");
     ASSERT_EQ(reference.size(), kMapBytes);
     const std::string inputs[] = {Fixture("olinda16.png"), Fixture("olinda.pgm"),
-                                  Fixture("olinda1025.raw"),
+                                  Fixture("olinda16.pgm"), Fixture("olinda1025.raw"),
                                   "--raw16 111x111 --byte-order big " + Fixture("olinda_be.bin")};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
@@ -167,4 +175,42 @@ TEST(ImportOnWindows, NeverReplacesAMapWithoutForce) {
                 again.Commit(true, error))
         << error;
     EXPECT_EQ(ReadText("Data/Other.raw"), "new");
+}
+
+// Grey with alpha: alpha 0 marks voids, which are filled like any others.
+TEST(ImportOnWindows, ReadsGreyAndAlphaWithItsVoids) {
+    const std::vector<float> reference = ReadFloats(kFixtures / "ref_olinda.f32");
+    ScratchDirectory scratch;
+    const ToolRun run = Import(Fixture("olinda_alpha.png") + " Terrain.raw");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find("(8-bit grey and alpha)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(" 0 samples filled"), std::string::npos) << run.out;
+    const std::string map = ReadText("Terrain.raw");
+    ASSERT_EQ(map.size(), kMapBytes);
+    EXPECT_GE(Correlation(std::vector<unsigned char>(map.begin(), map.end()), reference), 0.98);
+}
+
+// Names in Cyrillic, Chinese and Korean, which no ANSI code page holds all of:
+// read, written in folders made for them, and named right in the messages.
+TEST(ImportOnWindows, PathsOutsideTheCodePageWork) {
+    ScratchDirectory scratch;
+    const fs::path folder = fs::path(Wide(u8"Высоты"));
+    fs::create_directory(folder);
+    fs::copy_file(fs::path(WindowsPath(IMPORT_FIXTURES)) / "olinda.pgm",
+                  folder / Wide(u8"地形.pgm"));
+    const std::string input = u8"Высоты\\地形.pgm";
+    const std::string output = u8"Карта\\지도.raw";
+    const ToolRun run = Import("\"" + input + "\" \"" + output + "\"");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find(u8"written: " + output), std::string::npos) << run.out;
+    EXPECT_EQ(fs::file_size(fs::path(Wide(u8"Карта")) / Wide(u8"지도.raw")), kMapBytes);
+    const ToolRun again = Import("\"" + input + "\" \"" + output + "\"");
+    EXPECT_EQ(again.exitCode, 1u);
+    EXPECT_NE(again.err.find(output + " already exists; not replacing it"), std::string::npos)
+        << again.err;
+    const ToolRun missing = Import(u8"\"Высоты\\нет.pgm\" other.raw");
+    EXPECT_EQ(missing.exitCode, 1u);
+    EXPECT_NE(missing.err.find(u8"cannot read Высоты\\нет.pgm: No such file"), std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(fs::exists("other.raw"));
 }

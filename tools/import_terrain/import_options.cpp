@@ -8,13 +8,23 @@ const char kImportUsage[] =
     "usage: import_terrain [options] INPUT [OUTPUT]\n"
     "Converts elevation data to the viewer's 1024 x 1024 8-bit height map\n"
     "(OUTPUT, by default Data/Terrain.raw).\n"
-    "  --range LOW HIGH       heights LOW..HIGH (metres) become 0..255, others clamp;\n"
-    "                         by default the data's own lowest and highest heights\n"
+    "  --range LOW HIGH       heights LOW..HIGH (metres, converted when the band\n"
+    "                         is in feet; the file's own units when it names one\n"
+    "                         not known) become 0..255, others clamp; by default\n"
+    "                         the data's own lowest and highest heights\n"
     "  --stretch              stretch a non-square area to the square instead of\n"
     "                         cropping its centre\n"
     "  --raw16 WIDTHxHEIGHT   INPUT is headerless unsigned 16-bit samples (a .raw or\n"
-    "                         .r16 file of a square size needs no size)\n"
+    "                         .r16 file of a square size that GDAL does not know\n"
+    "                         needs no size; with it INPUT may be a pipe)\n"
     "  --byte-order little|big  byte order of 16-bit raw (default little)\n"
+    "  --outside lowest|highest|HEIGHT  voids that touch the border (land around\n"
+    "                         a sea, sea around land) become the lowest or highest\n"
+    "                         level or HEIGHT (metres); by default small ones are\n"
+    "                         filled like inner voids and large ones are lowest\n"
+    "  --allow-network        let the input (or a VRT's sources) come from the\n"
+    "                         network (/vsicurl/, http://, ...)\n"
+    "  --allow-raw-bands      let a VRT's raw bands read the bytes of other files\n"
     "  --force                replace an existing OUTPUT\n"
     "  --help                 this text\n";
 
@@ -73,6 +83,23 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions& option
             }
             options.raw16 = true;
             ++i;
+        } else if (argument == "--outside") {
+            const std::string mode = left < 1 ? "" : argv[i + 1];
+            if (mode == "lowest") {
+                options.outside = ImportOptions::kLowest;
+            } else if (mode == "highest") {
+                options.outside = ImportOptions::kHighest;
+            } else if (left >= 1 && ParseNumber(argv[i + 1], options.outsideHeight)) {
+                options.outside = ImportOptions::kHeight;
+            } else {
+                error = "--outside needs lowest, highest or a height in metres";
+                return false;
+            }
+            ++i;
+        } else if (argument == "--allow-network") {
+            options.allowNetwork = true;
+        } else if (argument == "--allow-raw-bands") {
+            options.allowRawBands = true;
         } else if (argument == "--byte-order") {
             const std::string order = left < 1 ? "" : argv[i + 1];
             if (order != "little" && order != "big") {

@@ -17,6 +17,12 @@ struct ImportOptions {
     int rawWidth = 0;
     int rawHeight = 0;
     bool bigEndian = false;
+    // --outside: what the voids that touch the border become; without it
+    // they are filled like the others when small, else lowest.
+    enum Outside { kFillSmall, kLowest, kHighest, kHeight } outside = kFillSmall;
+    double outsideHeight = 0;  // metres, for kHeight
+    bool allowNetwork = false;
+    bool allowRawBands = false;
     bool help = false;
 };
 

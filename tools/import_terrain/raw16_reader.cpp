@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 namespace {
+
+// Bytes read at once, at least a row.
+constexpr long long kPieceBytes = 1 << 20;
 
 std::string LowerExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
@@ -26,47 +28,62 @@ bool HasRaw16Name(const std::string& path) {
     return extension == ".raw" || extension == ".r16";
 }
 
-bool ReadRaw16(const std::string& path, int width, int height, bool bigEndian, ElevationGrid& grid,
-               std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const long long length = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
-    if (length < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::rewind(file.get());
+bool ReadRaw16(std::FILE* file, const std::string& path, long long length, int width, int height,
+               bool bigEndian, ImportTarget& target, std::string& error) {
     if (width == 0) {
         const long long side = std::llround(std::sqrt(length / 2.0));
-        if (length < 8 || side * side * 2 != length) {
+        if (length < 8 || side * side * 2 != length || side > 1000000) {
             error = path + " is " + std::to_string(length) +
                     " bytes, not square 16-bit raw (2 x N x N bytes); give --raw16 WIDTHxHEIGHT";
             return false;
         }
         width = height = static_cast<int>(side);
-    } else if (static_cast<long long>(width) * height * 2 != length) {
+    } else if (length >= 0 && static_cast<long long>(width) * height * 2 != length) {
         error = path + " is " + std::to_string(length) + " bytes, not " + std::to_string(width) +
                 " x " + std::to_string(height) + " 16-bit samples (" +
                 std::to_string(static_cast<long long>(width) * height * 2) + " bytes)";
         return false;
     }
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = "cannot read " + path + ": " +
-                (std::ferror(file.get()) ? std::strerror(errno) : "file shrank while read");
-        return false;
-    }
+    ElevationGrid grid;
     grid.width = width;
     grid.height = height;
-    grid.heights.resize(bytes.size() / 2);
-    for (size_t i = 0; i < grid.heights.size(); ++i) {
-        const unsigned first = bytes[2 * i];
-        const unsigned second = bytes[2 * i + 1];
-        grid.heights[i] = static_cast<float>(bigEndian ? first << 8 | second : second << 8 | first);
-    }
     grid.sampleType = std::string("UInt16 raw, ") + (bigEndian ? "big" : "little") + "-endian";
+    target.Start(grid);
+    Resampler& resampler = target.resampler();
+
+    // Rows before the window are read past, rows after it not read.
+    const size_t rowBytes = static_cast<size_t>(width) * 2;
+    const long long first = resampler.FirstRow();
+    const int rowsAtOnce = static_cast<int>(std::max<long long>(1, kPieceBytes / rowBytes));
+    std::vector<unsigned char> bytes(rowBytes * rowsAtOnce);
+    std::vector<float> row(width);
+    for (long long skipped = 0; skipped < first;) {
+        const size_t rows = static_cast<size_t>(std::min<long long>(rowsAtOnce, first - skipped));
+        if (std::fread(bytes.data(), rowBytes, rows, file) != rows) {
+            error = "cannot read " + path + ": " +
+                    (std::ferror(file) ? std::strerror(errno) : "file shrank while read");
+            return false;
+        }
+        skipped += static_cast<long long>(rows);
+    }
+    const int x0 = resampler.FirstColumn();
+    for (int y = static_cast<int>(first); y < resampler.EndRow(); y += rowsAtOnce) {
+        const size_t rows = static_cast<size_t>(std::min(rowsAtOnce, resampler.EndRow() - y));
+        if (std::fread(bytes.data(), rowBytes, rows, file) != rows) {
+            error = "cannot read " + path + ": " +
+                    (std::ferror(file) ? std::strerror(errno) : "file shrank while read");
+            return false;
+        }
+        for (size_t r = 0; r < rows; ++r) {
+            const unsigned char* line = bytes.data() + r * rowBytes;
+            for (int x = x0; x < resampler.EndColumn(); ++x) {
+                const unsigned first8 = line[2 * x];
+                const unsigned second8 = line[2 * x + 1];
+                row[x - x0] =
+                    static_cast<float>(bigEndian ? first8 << 8 | second8 : second8 << 8 | first8);
+            }
+            resampler.AddRow(y + static_cast<int>(r), row.data());
+        }
+    }
     return true;
 }
