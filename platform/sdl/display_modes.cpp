@@ -9,7 +9,9 @@
 // had before any viewer switched it (x11_desktop_mode). The signal handler
 // is told while the display is away from the desktop's mode; at exit the
 // core leaves the mode. A full-screen window that SDL took out of its mode
-// when it lost the focus takes it again with the focus.
+// when it lost the focus takes it again with the focus; on X11 both follow
+// the window system's focus changes as they come, since SDL reports them
+// late and misses a focus that came and went at once.
 // Limits: the primary display only; the refresh rate is the display's
 // choice; the mode list is SDL's (on Xvfb, only the screen's own size).
 // Depends on SDL2 and x11_desktop_mode.
@@ -61,6 +63,18 @@ bool IsDesktopMode(const SDL_DisplayMode& mode) {
            desktop.h == mode.h && desktop.format == mode.format;
 }
 
+bool Fullscreen(const driver::Window& window) {
+    return (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void RetakeFullscreen(driver::Window& window) {
+    if (window.fullscreenLeft && Fullscreen(window)) {
+        SDL_SetWindowFullscreen(window.sdlWindow, 0);
+        SDL_SetWindowFullscreen(window.sdlWindow, SDL_WINDOW_FULLSCREEN);
+    }
+    window.fullscreenLeft = false;
+}
+
 }  // namespace
 
 const SDL_DisplayMode& sdl::ChosenMode() { return chosenMode; }
@@ -68,20 +82,35 @@ const SDL_DisplayMode& sdl::ChosenMode() { return chosenMode; }
 // SDL gives up a full-screen window's mode and state when the window loses
 // the focus (to minimise it) and takes them again when it is restored; a
 // window manager that hides it without minimising (i3's workspaces) sends
-// no restore, so the focus coming back must do it.
+// no restore, so the focus coming back must do it. On X11 the window
+// system's own focus changes drive this instead (FollowFocus): SDL's come
+// late, or not at all for a focus that came and went at once.
 void sdl::RegainFullscreen(driver::Window& window, const SDL_WindowEvent& event) {
-    const bool fullscreen = (SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_FULLSCREEN) != 0;
     switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_LOST: window.fullscreenLeft = fullscreen; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!OnX11()) {
+            window.fullscreenLeft = Fullscreen(window);
+        }
+        break;
     case SDL_WINDOWEVENT_RESTORED: window.fullscreenLeft = false; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (window.fullscreenLeft && fullscreen) {
-            SDL_SetWindowFullscreen(window.sdlWindow, 0);
-            SDL_SetWindowFullscreen(window.sdlWindow, SDL_WINDOW_FULLSCREEN);
+        if (!OnX11()) {
+            RetakeFullscreen(window);
         }
-        window.fullscreenLeft = false;
         break;
     default: break;
+    }
+}
+
+// SDL's own loss, when it comes, minimises the window again, which changes
+// nothing more.
+void sdl::FollowFocus(driver::Window& window, bool focused) {
+    if (focused) {
+        RetakeFullscreen(window);
+    } else if (!window.fullscreenLeft && Fullscreen(window) &&
+               SDL_GetHintBoolean(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, SDL_TRUE)) {
+        SDL_MinimizeWindow(window.sdlWindow);
+        window.fullscreenLeft = true;
     }
 }
 

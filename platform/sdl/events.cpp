@@ -12,7 +12,9 @@
 // X11 the filter reads the window system's key events (SDL_SYSWMEVENT,
 // which it keeps out of the queue) and the keys down at a focus gain
 // (XQueryKeymap); it marks keys down in SDL again through the state array
-// SDL_GetKeyboardState hands out, which is SDL's own.
+// SDL_GetKeyboardState hands out, which is SDL's own. It also notes the
+// window system's focus changes of the driver's windows, which the display
+// modes follow.
 // No heap allocation of its own.
 // Counter, behind QueryPerformanceCounter: CLOCK_MONOTONIC in nanoseconds, so
 // the frequency is 1,000,000,000 ticks per second, from an arbitrary origin
@@ -73,11 +75,30 @@ void ReadKeysDown(Uint32 windowId) {
     }
 }
 
+// X11: a focus change of one of the driver's windows, of those SDL takes
+// (none of a grab's or within the window), noted as it comes: SDL reports
+// one only once it has held for a while, and none when the focus came and
+// went meanwhile (a window shown and hidden at once). Followed after the
+// pump, outside SDL's event handling.
+void NoteSystemFocus(const XFocusChangeEvent& change) {
+    if (change.mode == NotifyGrab || change.mode == NotifyUngrab ||
+        change.detail == NotifyInferior || change.detail == NotifyPointer) {
+        return;
+    }
+    driver::Window* window = WindowFromX11Id(change.window);
+    if (window) {
+        window->systemFocus = change.type == FocusIn;
+        window->systemFocusChanged = true;
+    }
+}
+
 int SDLCALL SortQueuedEvent(void*, SDL_Event* event) {
     if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
         const XEvent& system = event->syswm.msg->msg.x11.event;
         if (system.type == KeyPress || system.type == KeyRelease) {
             NoteSystemKey(focusKeys, system.type == KeyPress, system.xkey.keycode);
+        } else if (system.type == FocusIn || system.type == FocusOut) {
+            NoteSystemFocus(system.xfocus);
         }
     } else if (event->type == SDL_WINDOWEVENT &&
                event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -93,6 +114,7 @@ int SDLCALL SortQueuedEvent(void*, SDL_Event* event) {
 bool PollSorted(SDL_Event& event) {
     const bool polled = SDL_PollEvent(&event) == 1;
     focusKeys.gainedWindow = 0;
+    FollowSystemFocus();
     return polled;
 }
 

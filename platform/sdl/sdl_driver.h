@@ -23,6 +23,10 @@ struct driver::Window {
     SDL_GLContext spareContext;
     // Full screen left when the window lost the focus, not yet taken again.
     bool fullscreenLeft;
+    // X11: the focus as the window system last reported it, and whether
+    // that report is still to be followed.
+    bool systemFocus;
+    bool systemFocusChanged;
 };
 
 namespace sdl {
@@ -45,6 +49,9 @@ void SetWindowsOpen(bool open);
 
 // Windows.
 driver::Window* WindowFromSdlId(Uint32 id);
+driver::Window* WindowFromX11Id(unsigned long id);
+// Follows the window system's focus reports noted since the last call.
+void FollowSystemFocus();
 bool AnyWindowOpen();
 // Hides the SDL window of a window just destroyed, kept for the next one.
 void HideReleasedWindow();
@@ -54,6 +61,9 @@ const SDL_DisplayMode& ChosenMode();
 // Puts a full-screen window back into its mode and state when it regains
 // the focus after SDL took them away at the loss, if nothing else did.
 void RegainFullscreen(driver::Window& window, const SDL_WindowEvent& event);
+// X11: leaves a full-screen window's mode as the window system takes the
+// focus away, as SDL does, and takes it again with the focus.
+void FollowFocus(driver::Window& window, bool focused);
 
 // GL: the attributes SDL needs before it creates a window.
 void ApplyGlAttributes();

@@ -97,6 +97,20 @@ driver::Window* WindowFromSdlId(Uint32 id) {
     return FindInUse(windows, [&](driver::Window& window) { return window.sdlId == id; });
 }
 
+driver::Window* WindowFromX11Id(unsigned long id) {
+    return FindInUse(windows,
+                     [&](driver::Window& window) { return IsX11Window(window.sdlWindow, id); });
+}
+
+void FollowSystemFocus() {
+    for (driver::Window& window : windows) {
+        if (window.inUse && window.systemFocusChanged) {
+            window.systemFocusChanged = false;
+            FollowFocus(window, window.systemFocus);
+        }
+    }
+}
+
 bool AnyWindowOpen() {
     return FindInUse(windows, [](driver::Window&) { return true; }) != nullptr;
 }
@@ -148,8 +162,9 @@ Window* CreateWindow(const WindowRequest& request) {
         ReleaseSdlWindow(sdlWindow);
         return nullptr;
     }
-    *window = Window{true,    sdlWindow, SDL_GetWindowID(sdlWindow), {false, false, width, height},
-                     nullptr, false};
+    *window = Window{
+        true,  sdlWindow, SDL_GetWindowID(sdlWindow), {false, false, width, height}, nullptr, false,
+        false, false};
     SetWindowsOpen(true);
     return window;
 }

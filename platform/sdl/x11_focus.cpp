@@ -43,6 +43,13 @@ void AskToActivate(Display* display, Window window) {
 
 }  // namespace
 
+bool IsX11Window(SDL_Window* window, unsigned long id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+           info.info.x11.window == id;
+}
+
 bool FocusX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -14,4 +14,7 @@ namespace sdl {
 // request from ending the program. False when the window is not on X11.
 bool FocusX11Window(SDL_Window* window);
 
+// Whether the window is the X11 window of that id.
+bool IsX11Window(SDL_Window* window, unsigned long id);
+
 }  // namespace sdl
