@@ -291,13 +291,8 @@ case_missing_map() {
 # a frame, F1 a window with one; minimised, the viewer keeps running, and
 # once restored it draws again.
 case_window_manager() {
-  local id counts full_frame window_frame deadline=$((SECONDS + appear_seconds))
-  setpriv --pdeathsig TERM openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  track_pid $!
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    [ $SECONDS -lt $deadline ] || fail "openbox did not start" || return 1
-    sleep 0.1
-  done
+  local id counts full_frame window_frame
+  start_openbox || return 1
   use_sample_map
   start_and_answer Return || return 1
   id=$(wait_named "$viewer_title_pattern") || fail "no full-screen window under openbox" || return 1

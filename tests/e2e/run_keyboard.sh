@@ -30,16 +30,6 @@ begin_viewer_cases keyboard "$@"
 readonly desktop=1024x768
 readonly grey_height=200
 
-start_openbox() {
-  local deadline=$((SECONDS + appear_seconds))
-  setpriv --pdeathsig TERM openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  track_pid $!
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    [ $SECONDS -lt $deadline ] || fail "openbox did not start" || return 1
-    sleep 0.1
-  done
-}
-
 terrain_of() { count_of terrain "$(grab "$1" "$2")"; }
 
 # Whether two terrain pixel counts differ by more than the percentage of

@@ -204,6 +204,18 @@ marked_box_stays() {
   viewable "$1" && [ "$(xprop -id "$1" -notype "$box_mark" 2>/dev/null)" = "$box_mark = \"$2\"" ]
 }
 
+# openbox on the session's display, up once it names itself on the root
+# window; it ends with the session.
+start_openbox() {
+  local deadline=$((SECONDS + appear_seconds))
+  setpriv --pdeathsig TERM openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  track_pid $!
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ $SECONDS -lt $deadline ] || fail "openbox did not start" || return 1
+    sleep 0.1
+  done
+}
+
 # SDL takes the X focus a moment after the window maps, and its own keyboard
 # focus some 200 ms after that; the layer drops keys that come before, as
 # they reach no window. wait_focus returns once the window has had the X

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make_fixtures.sh DIR
-# The import tests' inputs, made once in DIR (a stamp marks a finished set):
+# The import tests' inputs, made once in DIR (a stamp, this script's checksum,
+# marks a finished set; a changed script makes the set again):
 # the real DEMs that Debian's R packages ship (downloaded with apt-get, not
 # installed), and fixtures made from them with GDAL's command-line tools:
 #   elev.tif           r-cran-terra: Int16 95 x 90, WGS 84, nodata around the country
@@ -30,7 +31,8 @@ set -euo pipefail
 dir=${1:?usage: make_fixtures.sh DIR}
 mkdir -p "$dir"
 dir=$(realpath "$dir")
-[ -e "$dir/.complete" ] && exit 0
+version=$(sha256sum <"${BASH_SOURCE[0]}")
+[ "$(cat "$dir/.complete" 2>/dev/null)" = "$version" ] && exit 0
 work=$dir/work
 rm -rf "$work"
 mkdir -p "$work"
@@ -163,4 +165,4 @@ mv elev.tif olinda.tif olinda.asc olinda.prj olinda.dem olinda16.png olinda.pgm 
   fill_truth.f32 fill_voids.f32 fill_gdal.f32 "$dir/"
 cd "$dir"
 rm -rf "$work"
-touch .complete
+echo "$version" >.complete
