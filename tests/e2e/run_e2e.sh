@@ -476,10 +476,6 @@ desktop_window=
 desktop_display=
 desktop_xauthority=
 
-screen_mode() {
-  xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
-}
-
 # The desktop's programs, in a session of their own (ended as a whole with
 # the case), with their settings in the case's folder. Started as a plain
 # command, the session's leader is the pid started.
@@ -680,17 +676,9 @@ desktop_f1() {
 # come back with the workspace.
 i3_round_trip() {
   i3-msg workspace 2 >/dev/null || fail "i3-msg could not switch to workspace 2" || return 1
-  wait_mode_is "$desktop_mode" "on workspace 2" || return 1
+  wait_mode "$desktop_mode" "on workspace 2" || return 1
   i3-msg workspace 1 >/dev/null || fail "i3-msg could not switch back to workspace 1" || return 1
   desktop_full_screen "back on workspace 1"
-}
-
-wait_mode_is() {
-  local deadline=$((SECONDS + appear_seconds))
-  until [ "$(screen_mode)" = "$1" ]; do
-    [ $SECONDS -lt $deadline ] || fail "$2: the screen is $(screen_mode), expected $1" || return 1
-    sleep 0.1
-  done
 }
 
 # Where the close button is: on X11 the right end of the frame's title bar
@@ -795,12 +783,6 @@ desktop_case() {
   click_at $button || fail "xdotool could not click at $button" || return 1
   expect_exit "after the close button at $button" || return 1
   reason="$reason; ${moved_by:+moved $moved_by; }close button status 0"
-}
-
-# The screen offers 640 x 480 besides its own size.
-add_small_mode() {
-  xrandr --newmode 640x480_e2e 25.175 640 656 752 800 480 490 492 525 2>/dev/null &&
-    xrandr --addmode screen 640x480_e2e 2>/dev/null || fail "xrandr could not add a 640x480 mode"
 }
 
 # A session bus of the desktop's starts the services it activates (xfwm4's

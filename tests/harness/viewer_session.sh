@@ -204,6 +204,26 @@ marked_box_stays() {
   viewable "$1" && [ "$(xprop -id "$1" -notype "$box_mark" 2>/dev/null)" = "$box_mark = \"$2\"" ]
 }
 
+# The display's mode as WIDTHxHEIGHT.
+screen_mode() {
+  xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
+}
+
+# The screen offers 640 x 480 besides its own size.
+add_small_mode() {
+  xrandr --newmode 640x480_test 25.175 640 656 752 800 480 490 492 525 2>/dev/null &&
+    xrandr --addmode screen 640x480_test 2>/dev/null || fail "xrandr could not add a 640x480 mode"
+}
+
+# Waits for the mode $1; $2 names the moment in the failure.
+wait_mode() {
+  local deadline=$((SECONDS + appear_seconds))
+  until [ "$(screen_mode)" = "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$2: the screen is $(screen_mode), expected $1" || return 1
+    sleep 0.05
+  done
+}
+
 # openbox on the session's display, up once it names itself on the root
 # window; it ends with the session.
 start_openbox() {

@@ -73,23 +73,6 @@ readonly end_seconds=2
 readonly signals_as_usual=(perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die')
 viewer_wrapper=("${signals_as_usual[@]}")
 
-screen_mode() {
-  xrandr 2>/dev/null | sed -n '1s/.*current \([0-9]*\) x \([0-9]*\).*/\1x\2/p'
-}
-
-# The screen offers 640 x 480 besides its own size.
-add_small_mode() {
-  xrandr --newmode 640x480_test 25.175 640 656 752 800 480 490 492 525 2>/dev/null &&
-    xrandr --addmode screen 640x480_test 2>/dev/null || fail "xrandr could not add a 640x480 mode"
-}
-
-wait_mode() {
-  local deadline=$((SECONDS + appear_seconds))
-  until [ "$(screen_mode)" = "$1" ]; do
-    [ $SECONDS -lt $deadline ] || fail "$2: the screen is $(screen_mode), expected $1" || return 1
-    sleep 0.05
-  done
-}
 
 expect_desktop_mode() {
   [ "$(screen_mode)" = "$desktop" ] || fail "$1: the screen stays at $(screen_mode), expected $desktop" || return 1
