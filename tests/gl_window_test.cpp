@@ -2,6 +2,8 @@
 // headless GL context behind wglCreateContext.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -470,6 +472,16 @@ TEST_F(GlWindowTest, ShutdownDoesNotTestTheDisplayModeRestore) {
     EXPECT_EQ(twin::CountCalls("UnregisterClassA"), 1);
 }
 
+// The death test's own process skips the fixture's clean-up: its scratch
+// directory, the working directory, goes with the last exit handler.
+void RemoveTheScratchDirectory() {
+    std::error_code ignored;
+    const std::filesystem::path here = std::filesystem::current_path(ignored);
+    if (here.filename().string().rfind("zemt-test-", 0) == 0) {
+        std::filesystem::remove_all(here, ignored);
+    }
+}
+
 void SayWhetherTheDisplayIsBack() {
     std::fputs(twin::DisplayModeChanged() ? "still switched\n" : "desktop mode back\n", stderr);
 }
@@ -481,6 +493,7 @@ TEST_F(GlWindowTest, ExitInFullScreenWithoutShutdownRestoresTheDisplayMode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            std::atexit(RemoveTheScratchDirectory);
             std::atexit(SayWhetherTheDisplayIsBack);
             OpenViewerWindow(true);
             std::exit(0);

@@ -20,14 +20,18 @@ fail() {
 }
 
 echo "-- lintian"
-# Lintian warns when run as root; the package is read as nobody then.
+# Lintian warns when run as root; the package is read as nobody then. Its
+# temporary files go to the scratch folder, which goes with the run.
 lint=(lintian --fail-on error,warning --display-info)
+mkdir "$scratch/tmp"
 if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$scratch"
+  chown nobody:nogroup "$scratch/tmp"
   cp "$deb" "$scratch/"
-  lint=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$scratch" "${lint[@]}")
+  lint=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$scratch" TMPDIR="$scratch/tmp" "${lint[@]}")
   deb_for_lint=$scratch/$(basename "$deb")
 else
+  lint=(env TMPDIR="$scratch/tmp" "${lint[@]}")
   deb_for_lint=$deb
 fi
 (cd "$scratch" && "${lint[@]}" "$deb_for_lint") || fail "lintian"
