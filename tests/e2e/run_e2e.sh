@@ -356,8 +356,9 @@ wayland_key() {
 }
 
 # The start question is a zenity of the viewer's session. On a loaded
-# machine it may take keys only a while after it is up: the key is pressed
-# again while it stays.
+# machine its window may come up, and take keys, only many seconds after
+# the process starts (seen with all the desktops and the rest of the suite
+# running): the key is pressed again, every few seconds, while it stays.
 answer_question() {
   local deadline=$((SECONDS + appear_seconds)) try
   until pgrep -s "$viewer_pid" zenity >/dev/null; do
@@ -367,7 +368,7 @@ answer_question() {
   done
   # zenity takes the keyboard focus once its window is up.
   sleep 1
-  for try in 1 2 3; do
+  for try in 1 2 3 4 5 6; do
     wayland_key "$1" || fail "cannot press $1 on the compositor's window" || return 1
     deadline=$((SECONDS + appear_seconds / 3))
     while pgrep -s "$viewer_pid" zenity >/dev/null; do
