@@ -800,6 +800,25 @@ end_activated_services() {
   done
 }
 
+# mutter's Xwayland takes two display numbers of its own, whose lock files
+# and sockets outlive it when its session is ended; they go once no server
+# holds them.
+remove_xwayland_locks() {
+  local number pid
+  for number in $(sed -n 's/.*Using public X11 display :\([0-9]*\), (using :\([0-9]*\) .*/\1 \2/p' \
+    "$work/desktop.log" 2>/dev/null | head -n 1); do
+    [ -e "/tmp/.X$number-lock" ] || continue
+    pid=$(tr -d ' ' <"/tmp/.X$number-lock")
+    # Xwayland may end a moment after its session.
+    for _ in $(seq 50); do
+      [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
+  done
+}
+
 # Each desktop's case runs in a subshell of its own, which ends its own
 # session on a signal; their lines come in the table's order. A runner is
 # tracked (and so ended with the script) only until it has been waited for.
@@ -809,7 +828,7 @@ run_desktop_cases() {
   for row in "${desktop_table[@]}"; do
     read -r name _ <<<"$row"
     # shellcheck disable=SC2086 # the row's words are the arguments
-    eval "case_desktop_$name() { desktop_case $row; local status=\$?; end_activated_services; return \$status; }"
+    eval "case_desktop_$name() { desktop_case $row; local status=\$?; end_activated_services; end_viewer_session; remove_xwayland_locks; return \$status; }"
     (
       session_pids=() viewer_sessions=() XVFB_PID='' failed_cases=0
       trap 'end_viewer_session; exit 143' TERM
